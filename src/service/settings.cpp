@@ -1,0 +1,8 @@
+#include "service/settings.h"
+
+namespace vbx {
+
+ConfigINI configIni;
+bool listenOnAllAddresses = false;
+
+}  // namespace vbx
