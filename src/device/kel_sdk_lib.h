@@ -19,6 +19,10 @@ class DeviceLibraryError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The binding's package initialiser: writes the trace line "执行DLL初始化。。。";
+// nothing is loaded yet.
+void InitDeviceBinding();
+
 // Byte buffers belong to the caller; an empty span is passed as no buffer.
 using ByteBuffer = std::span<char>;
 
