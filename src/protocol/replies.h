@@ -22,7 +22,9 @@ std::string StringTrimTailZero(std::span<const char> buffer);
 
 // Appends `utf8` to `out` as a JSON string literal (with its quotes) by the
 // reply rules: \" \\ \n \r \t; other controls, < > & U+2028 U+2029 as \u00xx
-// with lower-case hex; everything else as its UTF-8 bytes.
+// with lower-case hex; everything else as its UTF-8 bytes. Bytes that are not
+// well-formed UTF-8 are written as \ufffd, one per byte, so writing never
+// fails (the fixed "can't be written" replies are never needed for text).
 void AppendJsonString(std::string& out, std::string_view utf8);
 
 }  // namespace vbx
