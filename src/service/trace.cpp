@@ -27,7 +27,7 @@ void TraceRaw(std::string_view text) { platform::WriteStdout(text); }
 
 std::string LogTimePrefix() {
   const std::tm t = platform::LocalTime(std::time(nullptr));
-  char buffer[32];
+  char buffer[80];  // room for any int the fields may hold
   std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %02d:%02d:%02d ", t.tm_year + 1900,
                 t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
   return buffer;
