@@ -429,7 +429,14 @@ class JsonpTransport extends Emitter {
   _startPolling() {
     if (this.polling) return;
     this.polling = true;
-    this._pollLoop();
+    // A script element added while the page is still loading holds back its load event; the
+    // long-poll would hold it back for ever, so it starts once the page has loaded.
+    const doc = this.document;
+    if (doc.readyState && doc.readyState !== 'complete' && this.global.addEventListener) {
+      this.global.addEventListener('load', () => this.polling && this._pollLoop(), { once: true });
+    } else {
+      this._pollLoop();
+    }
   }
 
   async _pollLoop() {

@@ -128,3 +128,19 @@ describe('jsonp long-poll', () => {
     box.close();
   });
 });
+
+test('the long-poll starts only after the page has loaded, so it never holds back its load event', async (t) => {
+  const fake = new FakeJsonp();
+  service(fake);
+  let onLoad;
+  fake.document.readyState = 'loading';
+  fake.global.addEventListener = (type, fn) => type === 'load' && (onLoad = fn);
+  const box = await connect(jsonpOptions(fake));
+  t.after(() => box.close());
+  await new Promise((r) => setTimeout(r, 20));
+  assert.deepEqual(fake.requests.map((p) => p.get('act')), ['check_ver']);
+  fake.document.readyState = 'complete';
+  onLoad();
+  await new Promise((r) => setTimeout(r, 20));
+  assert.equal(fake.requests.at(-1).get('act'), 'get');
+});
