@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "service/paths.h"
@@ -135,6 +138,25 @@ TEST(LoadSettingsTest, ListenAddress) {
     Load(c.file, &all);
     EXPECT_EQ(all, c.all) << c.file;
   }
+}
+
+// The shipped example must spell every key so that it reads as the defaults.
+TEST(LoadSettingsTest, ExampleFileReadsAsDefaults) {
+  const std::filesystem::path example =
+      std::filesystem::path(__FILE__).parent_path() / "../../../config.ini.example";
+  std::ifstream in(example, std::ios::binary);
+  ASSERT_TRUE(in) << example;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* key :
+       {"Framework_TYPE", "LISTEN_ADDRESS", "AJAX_TYPE", "AJAX_PORT", "AJAX_CRT_CERT_PATH",
+        "AJAX_PEM_CERT_PATH", "WebSocket_TYPE", "WebSocket_PORT", "WebSocket_CRT_CERT_PATH",
+        "WebSocket_PEM_CERT_PATH", "Upload_TYPE", "Upload_VERIFY", "Upload_SERVER_CA_CERT_PATH",
+        "Upload_CLIENT_CRT_CERT_PATH", "Upload_CLIENT_PEM_CERT_PATH"}) {
+    EXPECT_NE(text.find(std::string("\n") + key + " ="), std::string::npos) << key;
+  }
+  bool all = true;
+  EXPECT_EQ(Load(text, &all).ToText(), "{0 0 3001   0 1234   0 0   }");
+  EXPECT_FALSE(all);
 }
 
 }  // namespace
