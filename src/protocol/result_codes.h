@@ -28,9 +28,11 @@ inline constexpr int32_t kUploadPartFailed = -5353;
 inline constexpr int32_t kUploadCopyFailed = -5354;
 inline constexpr int32_t kUploadPostFailed = -5356;
 
-// "ZHT_Storage" operations 1 and 2 read at most this many bytes; a larger
-// request is answered with kResultStorageTooLarge and calls nothing.
-inline constexpr int32_t kStorageMaxRead = 16 * 1024 * 1024;
+// "ZHT_Storage" operations 1 and 2 read at most this many bytes (1 MiB, far
+// above a voice box's storage, and a bound on what one request can make the
+// service allocate); a larger request, or one whose buffer can't be had, is
+// answered with kResultStorageTooLarge and an empty "outbuf", and calls nothing.
+inline constexpr int32_t kStorageMaxRead = 1024 * 1024;
 inline constexpr int32_t kResultStorageTooLarge = -1240;
 
 // Event types that report upload outcomes.
