@@ -229,7 +229,7 @@ ZHT_API int32_t ZHT_CALL ZHT_Storage(uint32_t nDevID, uint32_t uOPType, int32_t 
       "ZHT_Storage", {N(nDevID), N(uOPType), N(nSeek), P(pPwd), P(pPValue, shown), N(nBufSize)});
   if (reads) ApplyFill(o, pPValue, nBufSize);
   if (o.result) return *o.result;
-  if (o.fill) return 0;
+  if (o.fill && reads) return 0;
   if (!IsOpen()) return kErrNotOpen;
   if (nDevID != 0) return kErrBadChannel;
   switch (uOPType) {
