@@ -12,6 +12,7 @@
 #include "loopback_server.h"
 #include "protocol/result_codes.h"
 #include "upload/upload_transfer.h"
+#include "upload_events.h"
 #include "upload_test_support.h"
 
 namespace vbx {
@@ -99,6 +100,35 @@ TEST_F(HttpUploadTest, ResultFollowsTheAnswerBodyNotTheStatus) {
   }
 }
 
+TEST_F(HttpUploadTest, PostsOutcomeEventWithAnswerBodyCutAtZeroByte) {
+  struct Case {
+    std::string body;
+    const char* zdname;
+    int e_type;
+    int l_result;
+    const char* e_data;
+  };
+  const Case cases[] = {
+      {"upload ok", "filedata1", 50, 1, "upload ok"},
+      {"nope", "filedata1", 51, 0, "nope"},
+      {"", "file", 50, 1, ""},
+      {std::string("result:1\0tail", 13), "filedata1", 50, 1, "result:1"},
+  };
+  for (const Case& c : cases) {
+    LoopbackServer server([&c](const RecordedRequest&) { return Reply(200, c.body); });
+    test::DrainEvents();
+    postFormDataWithSingleFile(42, server.Url("/"), Recording(), c.zdname, 0);
+    boost::json::object event = test::NextEvent();
+    EXPECT_EQ(event, (boost::json::object{{"ch", 0},
+                                          {"e_type", c.e_type},
+                                          {"e_handle", 42},
+                                          {"l_result", c.l_result},
+                                          {"e_data", c.e_data}}))
+        << c.e_data;
+    EXPECT_TRUE(test::NextEvent().empty());  // exactly one event per upload
+  }
+}
+
 TEST_F(HttpUploadTest, RemovesFileOnlyAfterConfirmedUploadWithRemoveOne) {
   LoopbackServer server([](const RecordedRequest& request) {
     return Reply(200, request.target == "/ok" ? "upload ok" : "no");
@@ -144,8 +174,10 @@ TEST_F(HttpUploadTest, MissingFileGivesMinus11AfterSendingAnEmptyForm) {
 
 TEST_F(HttpUploadTest, RefusedConnectionIsAFailedPost) {
   std::string url = "http://127.0.0.1:" + std::to_string(test::UnusedPort()) + "/up";
+  test::DrainEvents();
   EXPECT_EQ(postFormDataWithSingleFile(1, url, Recording(), "file", 0), kUploadPostFailed);
   EXPECT_TRUE(log_.HasLineStarting("err:"));
+  EXPECT_TRUE(test::NextEvent().empty());  // failure events are the commands' business
 }
 
 TEST_F(HttpUploadTest, StalledServerIsAFailedPostAfterTheStallBound) {
