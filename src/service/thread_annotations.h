@@ -25,7 +25,7 @@ namespace vbx {
 // A plain (non-recursive) mutex known to the analysis.
 class CAPABILITY("mutex") Mutex {
  public:
-  constexpr Mutex() = default;
+  Mutex() = default;
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
