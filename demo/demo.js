@@ -104,7 +104,7 @@
         const upload = ev.e_type === Vbx460.EVENT_UPLOAD_OK || ev.e_type === Vbx460.EVENT_UPLOAD_FAILED;
         log(`ch ${ev.ch}  e_type ${ev.e_type}  handle ${ev.e_handle}  result ${ev.l_result}  ${ev.e_data}`,
             upload ? 'upload' : undefined);
-        showChannel(ev);
+        if (!upload) showChannel(ev); // upload outcomes are no channel's state
       });
       client.on('error', (err) => log(err.message, 'error'));
       setState(client.state);
