@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "protocol/result_codes.h"
+
 namespace vbx {
 namespace {
 
@@ -52,7 +54,18 @@ TEST(DealRequestTest, MissingTokenGivesZero) {
   EXPECT_EQ(Deal(R"({"para":{}})").reply, R"({"result":0,"tokenid":0})");
 }
 
-TEST(DealRequestTest, TracesStoragePasswordMasked) {
+TEST(DealRequestTest, ReturnsFinishedReplyUnchangedWithOnlyTheMaskedRequestTraced) {
+  // A storage read above the bound is answered with a finished reply and
+  // calls no device.
+  const std::string para = R"({"b":1,"d":"hunter2","f":)" + std::to_string(kStorageMaxRead + 1);
+  const Traced t = Deal(R"({"act":"ZHT_Storage","tokenid":2,"para":)" + para + "}}");
+  EXPECT_EQ(t.reply, R"({"result":)" + std::to_string(kResultStorageTooLarge) +
+                         R"(,"outbuf":"","tokenid":2})");
+  EXPECT_EQ(t.trace, R"(收到JSON: {"act":"ZHT_Storage","tokenid":2,"para":{"b":1,"d":"***","f":)" +
+                         std::to_string(kStorageMaxRead + 1) + "}}\n");
+}
+
+TEST(DealRequestTest, TracesStoragePasswordMaskedInRefusedRequest) {
   // Refused for the bad tokenid, so no device is involved; the trace line
   // still must not show the password.
   const Traced t = Deal(R"({"act":"ZHT_Storage","tokenid":"x","para":{"d":"hunter2"}})");
