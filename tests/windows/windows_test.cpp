@@ -53,11 +53,18 @@ std::string Capture(const std::string& command) {
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
+// The name under which Wine's programs see a file of ours (Z:\tmp\...).
+std::string WindowsPath(const fs::path& path) {
+  const std::string output = Capture("winepath -w " + Quote(path.string()) + " 2>/dev/null");
+  return output.substr(0, output.find_first_of("\r\n"));
+}
+
 std::string Ajax(int port, const std::string& act, const std::string& para, bool tls = false) {
   const HttpResponse response =
       HttpGet(port, "/?callback=cb&act=" + act + "&para=" + UrlEncode(para), tls);
-  return response.status == 200 ? response.body : "status " + std::to_string(response.status) +
-                                                       ": " + response.error;
+  return response.status == 200
+             ? response.body
+             : "status " + std::to_string(response.status) + ": " + response.error;
 }
 
 TEST(WindowsProgramTest, IsGuiSubsystemAsInvokerAndNeedsOnlySystemDlls) {
@@ -68,8 +75,8 @@ TEST(WindowsProgramTest, IsGuiSubsystemAsInvokerAndNeedsOnlySystemDlls) {
 
   // Every imported DLL is part of Windows: no MinGW runtime, OpenSSL or curl DLL.
   const std::set<std::string> system_dlls = {
-      "kernel32.dll", "msvcrt.dll", "ws2_32.dll",  "mswsock.dll", "crypt32.dll",
-      "bcrypt.dll",   "advapi32.dll", "user32.dll", "shell32.dll", "ole32.dll",
+      "kernel32.dll", "msvcrt.dll",   "ws2_32.dll",  "mswsock.dll",  "crypt32.dll",
+      "bcrypt.dll",   "advapi32.dll", "user32.dll",  "shell32.dll",  "ole32.dll",
       "secur32.dll",  "iphlpapi.dll", "wldap32.dll", "normaliz.dll", "gdi32.dll"};
   const std::regex dll_name("DLL Name: (\\S+)");
   int imports = 0;
@@ -111,10 +118,9 @@ TEST(WindowsProgramTest, DeviceCallsKeepTheStackThroughStdcallAndCdeclLibraries)
                 "cb({\"result\":1})\n");
       EXPECT_EQ(Ajax(port, "ZHT_GetParam", R"({"a":2,"b":)" + type + "}"),
                 "cb({\"result\":" + value + "})\n");
-      EXPECT_NE(
-          Ajax(port, "ZHT_Tool", R"({"a":2,"b":0,"c":"in)" + type + R"(","d":"ex"})").find(
-              "in" + type + "|ex"),
-          std::string::npos);
+      EXPECT_NE(Ajax(port, "ZHT_Tool", R"({"a":2,"b":0,"c":"in)" + type + R"(","d":"ex"})")
+                    .find("in" + type + "|ex"),
+                std::string::npos);
     }
     EXPECT_EQ(Ajax(port, "ZHT_DevInfo", R"({"a":-1,"b":1})"), "cb({\"result\":-3})\n")
         << "channel -1 must arrive as 0xFFFFFFFF and be refused";
@@ -151,16 +157,16 @@ TEST(WindowsProgramTest, StartWritesRunValueAndMonthlyLogBesideTheExe) {
   ASSERT_TRUE(service.StartAndWaitForPorts({port}));
 
   const fs::path exe = service.Dir() / fs::path(Env("VBX_SERVER_BINARY")).filename();
-  std::string windows_path = Capture("winepath -w " + Quote(exe.string()) + " 2>/dev/null");
-  while (!windows_path.empty() && (windows_path.back() == '\n' || windows_path.back() == '\r')) {
-    windows_path.pop_back();
-  }
+  const std::string windows_path = WindowsPath(exe);
   ASSERT_FALSE(windows_path.empty());
   const std::string run_value = Capture(
       "wine reg query 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run' /v "
       "'vbx460 Server' 2>/dev/null");
-  EXPECT_NE(run_value.find("REG_SZ    " + windows_path + "\r\n"), std::string::npos)
-      << run_value << "\nexpected " << windows_path;
+  std::smatch data;
+  ASSERT_TRUE(
+      std::regex_search(run_value, data, std::regex("vbx460 Server\\s+REG_SZ\\s+([^\\r\\n]*)")))
+      << run_value;
+  EXPECT_EQ(data[1].str(), windows_path);
 
   const std::time_t now = std::time(nullptr);
   char name[32];
@@ -190,20 +196,23 @@ TEST(WindowsProgramTest, ConfigPathInGbkIsRead) {
 TEST(WindowsProgramTest, HttpsUploadPresentsTheClientCertificate) {
   test::TlsSetup tls{test::Pki().server_cert, test::Pki().server_key, test::Pki().ca_cert};
   test::LoopbackServer upload_server(
-      [](const test::RecordedRequest&) { return test::Answer{200, "upload ok"}; }, &tls);
+      [](const test::RecordedRequest&) {
+        return test::Answer{200, "upload ok"};
+      },
+      &tls);
   const int port = FreePort();
-  Service service({.config_ini = MakeConfig({.ajax_port = port,
-                                             .extra = "[Upload]\r\nUpload_VERIFY=Certificate\r\n"
-                                                      "Upload_SERVER_CA_CERT_PATH=.\\ca.crt\r\n"
-                                                      "Upload_CLIENT_CRT_CERT_PATH=.\\client.crt\r\n"
-                                                      "Upload_CLIENT_PEM_CERT_PATH=.\\client.key\r\n"}),
-                   .files = {{"ca.crt", ReadFile(test::Pki().ca_cert)},
-                             {"client.crt", ReadFile(test::Pki().client_cert)},
-                             {"client.key", ReadFile(test::Pki().client_key_pkcs8)},
-                             {"take.wav", "RIFF....WAVEdata"}}});
+  Service service(
+      {.config_ini = MakeConfig({.ajax_port = port,
+                                 .extra = "[Upload]\r\nUpload_VERIFY=Certificate\r\n"
+                                          "Upload_SERVER_CA_CERT_PATH=.\\ca.crt\r\n"
+                                          "Upload_CLIENT_CRT_CERT_PATH=.\\client.crt\r\n"
+                                          "Upload_CLIENT_PEM_CERT_PATH=.\\client.key\r\n"}),
+       .files = {{"ca.crt", ReadFile(test::Pki().ca_cert)},
+                 {"client.crt", ReadFile(test::Pki().client_cert)},
+                 {"client.key", ReadFile(test::Pki().client_key_pkcs8)},
+                 {"take.wav", "RIFF....WAVEdata"}}});
   ASSERT_TRUE(service.StartAndWaitForPorts({port}));
-  const std::string wav = Capture("winepath -w " + Quote((service.Dir() / "take.wav").string()));
-  const std::string wav_path = wav.substr(0, wav.find_first_of("\r\n"));
+  const std::string wav_path = WindowsPath(service.Dir() / "take.wav");
   const std::string reply =
       Ajax(port, "UploadFile",
            R"({"a":")" + upload_server.Url("/up?id=9") + R"(","b":")" +
