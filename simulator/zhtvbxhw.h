@@ -7,19 +7,30 @@
 
 #include <cstdint>
 
+// On Windows the entry points are stdcall, as the device library's are; the
+// test variant built with ZHTSIM_CDECL_EXPORTS has cdecl entry points, so that
+// the service's binding is shown to call both right. The event callback is
+// stdcall in both.
 #if defined(_WIN32)
+#if defined(ZHTSIM_CDECL_EXPORTS)
+#define ZHT_CALL __cdecl
+#else
 #define ZHT_CALL __stdcall
+#endif
+#define ZHT_CALLBACK __stdcall
 #define ZHT_API extern "C" __declspec(dllexport)
 #else
 #define ZHT_CALL
+#define ZHT_CALLBACK
 #define ZHT_API extern "C" __attribute__((visibility("default")))
 #endif
 
 // The event callback registered with ZHT_Event type 32: eight 32-bit words,
 // the channel in the low 16 bits of the first.
-typedef int32_t(ZHT_CALL* ZhtEventCallback)(uint32_t uChannelID, uint32_t dwUserData, int32_t lType,
-                                            int32_t lHandle, int32_t lResult, int32_t lParam,
-                                            const char* pData, const char* pDataEx);
+typedef int32_t(ZHT_CALLBACK* ZhtEventCallback)(uint32_t uChannelID, uint32_t dwUserData,
+                                                int32_t lType, int32_t lHandle, int32_t lResult,
+                                                int32_t lParam, const char* pData,
+                                                const char* pDataEx);
 
 ZHT_API int32_t ZHT_CALL ZHT_OpenDevice(uint32_t uDevType, uint32_t uValue, const char* strValue);
 ZHT_API int32_t ZHT_CALL ZHT_CloseDevice(uint32_t uDevType, uint32_t uValue);
