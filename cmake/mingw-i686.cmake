@@ -33,6 +33,8 @@ endif()
 
 # Everything links statically, so the programs and DLLs need only system DLLs;
 # large objects (Beast, Asio with debug info) need the big-object format.
-set(CMAKE_CXX_FLAGS_INIT "-Wa,-mbig-obj")
+# GCC 12 reports std::string appends as overlapping copies at -O2/-O3 (its bug
+# 105329, a false positive), which -Werror would make fatal.
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-mbig-obj -Wno-restrict")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
