@@ -59,6 +59,22 @@ std::string WindowsPath(const fs::path& path) {
   return output.substr(0, output.find_first_of("\r\n"));
 }
 
+// config.ini for an AJAX endpoint on `ajax_port` (and a WebSocket endpoint
+// when `ws_port` > 0), followed by `extra`.
+std::string Config(int ajax_port, int ws_port = 0, const std::string& extra = "") {
+  ConfigSpec spec;
+  spec.ajax_port = ajax_port;
+  spec.ws_port = ws_port;
+  spec.extra = extra;
+  return MakeConfig(spec);
+}
+
+Service::Options WithConfig(std::string config_ini) {
+  Service::Options options;
+  options.config_ini = std::move(config_ini);
+  return options;
+}
+
 std::string Ajax(int port, const std::string& act, const std::string& para, bool tls = false) {
   const HttpResponse response =
       HttpGet(port, "/?callback=cb&act=" + act + "&para=" + UrlEncode(para), tls);
@@ -104,7 +120,7 @@ TEST(WindowsProgramTest, DeviceCallsKeepTheStackThroughStdcallAndCdeclLibraries)
     const int port = FreePort();
     Service::Options options;
     options.copy_simulator = false;
-    options.config_ini = MakeConfig({.ajax_port = port});
+    options.config_ini = Config(port);
     options.files = {{"zhtvbxhw.dll", ReadFile(Env(variable))}};
     Service service(options);
     ASSERT_TRUE(service.StartAndWaitForPorts({port})) << service.Stdout() << service.Stderr();
@@ -131,7 +147,7 @@ TEST(WindowsProgramTest, DeviceCallsKeepTheStackThroughStdcallAndCdeclLibraries)
 TEST(WindowsProgramTest, EventsFromTheLibraryThreadArePushedOverWebSocket) {
   const int ajax_port = FreePort();
   const int ws_port = FreePort();
-  Service service({.config_ini = MakeConfig({.ajax_port = ajax_port, .ws_port = ws_port})});
+  Service service(WithConfig(Config(ajax_port, ws_port)));
   ASSERT_TRUE(service.StartAndWaitForPorts({ajax_port, ws_port})) << service.Stdout();
   WsClient ws;
   ASSERT_TRUE(ws.Connect(ws_port)) << ws.Error();
@@ -153,7 +169,7 @@ TEST(WindowsProgramTest, EventsFromTheLibraryThreadArePushedOverWebSocket) {
 
 TEST(WindowsProgramTest, StartWritesRunValueAndMonthlyLogBesideTheExe) {
   const int port = FreePort();
-  Service service({.config_ini = MakeConfig({.ajax_port = port})});
+  Service service(WithConfig(Config(port)));
   ASSERT_TRUE(service.StartAndWaitForPorts({port}));
 
   const fs::path exe = service.Dir() / fs::path(Env("VBX_SERVER_BINARY")).filename();
@@ -182,10 +198,10 @@ TEST(WindowsProgramTest, StartWritesRunValueAndMonthlyLogBesideTheExe) {
 TEST(WindowsProgramTest, ConfigPathInGbkIsRead) {
   const int port = FreePort();
   const std::string folder_gbk = "\xd6\xa4\xca\xe9";  // 证书
-  Service service({.config_ini = "[AJAX]\r\nAJAX_TYPE=https\r\nAJAX_PORT=" + std::to_string(port) +
-                                 "\r\nAJAX_CRT_CERT_PATH=.\\" + folder_gbk +
-                                 "\\server.crt\r\nAJAX_PEM_CERT_PATH=.\\" + folder_gbk +
-                                 "\\server.key\r\n"});
+  Service service(WithConfig("[AJAX]\r\nAJAX_TYPE=https\r\nAJAX_PORT=" + std::to_string(port) +
+                             "\r\nAJAX_CRT_CERT_PATH=.\\" + folder_gbk +
+                             "\\server.crt\r\nAJAX_PEM_CERT_PATH=.\\" + folder_gbk +
+                             "\\server.key\r\n"));
   fs::create_directory(service.Dir() / "证书");
   ASSERT_TRUE(WriteSelfSignedPair(service.Dir() / "证书" / "server.crt",
                                   service.Dir() / "证书" / "server.key"));
@@ -197,20 +213,22 @@ TEST(WindowsProgramTest, HttpsUploadPresentsTheClientCertificate) {
   test::TlsSetup tls{test::Pki().server_cert, test::Pki().server_key, test::Pki().ca_cert};
   test::LoopbackServer upload_server(
       [](const test::RecordedRequest&) {
-        return test::Answer{200, "upload ok"};
+        test::Answer answer;
+        answer.body = "upload ok";
+        return answer;
       },
       &tls);
   const int port = FreePort();
-  Service service(
-      {.config_ini = MakeConfig({.ajax_port = port,
-                                 .extra = "[Upload]\r\nUpload_VERIFY=Certificate\r\n"
-                                          "Upload_SERVER_CA_CERT_PATH=.\\ca.crt\r\n"
-                                          "Upload_CLIENT_CRT_CERT_PATH=.\\client.crt\r\n"
-                                          "Upload_CLIENT_PEM_CERT_PATH=.\\client.key\r\n"}),
-       .files = {{"ca.crt", ReadFile(test::Pki().ca_cert)},
-                 {"client.crt", ReadFile(test::Pki().client_cert)},
-                 {"client.key", ReadFile(test::Pki().client_key_pkcs8)},
-                 {"take.wav", "RIFF....WAVEdata"}}});
+  Service::Options options = WithConfig(Config(port, 0,
+                                               "[Upload]\r\nUpload_VERIFY=Certificate\r\n"
+                                               "Upload_SERVER_CA_CERT_PATH=.\\ca.crt\r\n"
+                                               "Upload_CLIENT_CRT_CERT_PATH=.\\client.crt\r\n"
+                                               "Upload_CLIENT_PEM_CERT_PATH=.\\client.key\r\n"));
+  options.files = {{"ca.crt", ReadFile(test::Pki().ca_cert)},
+                   {"client.crt", ReadFile(test::Pki().client_cert)},
+                   {"client.key", ReadFile(test::Pki().client_key_pkcs8)},
+                   {"take.wav", "RIFF....WAVEdata"}};
+  Service service(options);
   ASSERT_TRUE(service.StartAndWaitForPorts({port}));
   const std::string wav_path = WindowsPath(service.Dir() / "take.wav");
   const std::string reply =
