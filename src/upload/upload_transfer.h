@@ -18,10 +18,12 @@ namespace vbx {
 void EnsureCurlGlobalInit();
 
 // How long the upload waits while no byte moves either way (the server
-// neither takes body bytes nor answers) before it gives up as a failed POST.
-// 120 s by default: long enough for a server that checks a big recording
-// before it answers, short enough that a dead server frees the request.
-// There is no bound on a transfer that keeps moving. Tests shorten it.
+// neither takes body bytes nor answers) before it gives up as a failed POST
+// (-5356 and the "err:" line). 120 s by default: long enough for a server
+// that checks a big recording before it answers, short enough that a dead
+// server frees the request. libcurl measures the rate over its last few
+// seconds, so a stall ends up to about 5 s after the bound. There is no bound
+// on a transfer that keeps moving. Tests shorten it.
 void SetUploadStallSeconds(long seconds);
 long UploadStallSeconds();
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "loopback_server.h"
 #include "protocol/result_codes.h"
@@ -127,6 +128,26 @@ TEST_F(HttpUploadTest, PostsOutcomeEventWithAnswerBodyCutAtZeroByte) {
         << c.e_data;
     EXPECT_TRUE(test::NextEvent().empty());  // exactly one event per upload
   }
+}
+
+TEST_F(HttpUploadTest, SharedClientReusesConnectionsAcrossUploadsAndThreads) {
+  LoopbackServer server([](const RecordedRequest&) { return Reply(200, "upload ok"); });
+  EXPECT_EQ(postFormDataWithSingleFile(1, server.Url("/"), Recording(), "filedata1", 0), 1);
+  EXPECT_EQ(postFormDataWithSingleFile(2, server.Url("/"), Recording(), "filedata1", 0), 2);
+  EXPECT_EQ(server.Connections(), 1);
+
+  // Several uploads at once share the pool safely; each gets its own answer.
+  std::vector<std::thread> uploads;
+  std::vector<int32_t> results(4);
+  for (int i = 0; i < 4; ++i) {
+    std::string path = Recording("t" + std::to_string(i) + ".wav", std::string(200000, 'x'));
+    uploads.emplace_back([&, i, path] {
+      results[i] = postFormDataWithSingleFile(100 + i, server.Url("/"), path, "filedata1", 0);
+    });
+  }
+  for (auto& upload : uploads) upload.join();
+  EXPECT_EQ(results, (std::vector<int32_t>{100, 101, 102, 103}));
+  EXPECT_EQ(server.Requests().size(), 6u);
 }
 
 TEST_F(HttpUploadTest, RemovesFileOnlyAfterConfirmedUploadWithRemoveOne) {

@@ -26,6 +26,7 @@ struct LoopbackServer::Impl {
   Handler handler;
   mutable std::mutex mu;
   std::vector<RecordedRequest> requests;
+  int connections = 0;
   asio::io_context io;
   tcp::acceptor acceptor{io};
   std::thread thread;
@@ -125,6 +126,10 @@ awaitable<void> LoopbackServer::Impl::Serve(Stream& stream) {
 awaitable<void> LoopbackServer::Impl::Accept() {
   for (;;) {
     tcp::socket socket = co_await acceptor.async_accept(use_awaitable);
+    {
+      std::lock_guard lock(mu);
+      ++connections;
+    }
     if (ssl) {
       auto stream = std::make_shared<asio::ssl::stream<tcp::socket>>(std::move(socket), *ssl);
       asio::co_spawn(
@@ -180,6 +185,11 @@ std::string LoopbackServer::Url(const std::string& path_and_query) const {
 std::vector<RecordedRequest> LoopbackServer::Requests() const {
   std::lock_guard lock(impl_->mu);
   return impl_->requests;
+}
+
+int LoopbackServer::Connections() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->connections;
 }
 
 uint16_t UnusedPort() {

@@ -48,6 +48,7 @@ class LoopbackServer {
   uint16_t port() const { return port_; }
   std::string Url(const std::string& path_and_query) const;
   std::vector<RecordedRequest> Requests() const;
+  int Connections() const;  // accepted so far
 
  private:
   struct Impl;
