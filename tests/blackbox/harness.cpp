@@ -9,6 +9,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -163,6 +165,7 @@ Service::Service(Options options) {
   if (options.copy_simulator && !simulator.empty()) {
     fs::copy_file(simulator, dir_ / fs::path(simulator).filename());
   }
+  env_ = std::move(options.env);
   if (options.config_ini) WriteFileText(dir_ / "config.ini", *options.config_ini);
   for (auto const& [name, bytes] : options.files) WriteFileText(dir_ / name, bytes);
 }
@@ -185,6 +188,7 @@ void Service::Start() {
   if (pid_ == 0) {
     ::setpgid(0, 0);  // Stop() ends the launcher's children too
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    for (auto const& [name, value] : env_) ::setenv(name.c_str(), value.c_str(), 1);
     int in_fd = ::open("/dev/null", O_RDONLY);
     int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -258,6 +262,28 @@ void Service::Stop() {
   }
 }
 
+bool HaveSimulator() { return !SimulatorBinary().empty(); }
+
+std::vector<std::pair<std::string, std::string>> SimulatorControlEnv(int control_port) {
+  return {{"ZHT_SIM_CONTROL_PORT", std::to_string(control_port)}};
+}
+
+std::string SimControl(int control_port, std::string_view command) {
+  net::io_context io;
+  tcp::socket socket(io);
+  boost::system::error_code ec;
+  socket.connect({net::ip::address_v4::loopback(), static_cast<unsigned short>(control_port)}, ec);
+  if (ec) return {};
+  std::string line(command);
+  line += '\n';
+  net::write(socket, net::buffer(line), ec);
+  if (ec) return {};
+  std::string reply;
+  net::read(socket, net::dynamic_buffer(reply), ec);  // until the simulator closes
+  while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.pop_back();
+  return reply;
+}
+
 // --- HTTP client ------------------------------------------------------------
 
 std::optional<std::string> HttpResponse::Header(std::string_view name) const {
@@ -306,6 +332,11 @@ HttpResponse HttpRequest(int port, const HttpRequestSpec& spec) {
   HttpResponse out;
   net::io_context io;
   ssl::context tls_context = ClientTlsContext();
+  if (spec.tls_version != 0) {
+    SSL_CTX_set_security_level(tls_context.native_handle(), 0);
+    SSL_CTX_set_min_proto_version(tls_context.native_handle(), spec.tls_version);
+    SSL_CTX_set_max_proto_version(tls_context.native_handle(), spec.tls_version);
+  }
   http::request<http::string_body> request;
   request.method_string(spec.method);
   request.target(spec.target);

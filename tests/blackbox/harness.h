@@ -69,6 +69,8 @@ class Service {
     bool copy_simulator = true;
     // Further files to place beside the binary: name -> bytes.
     std::vector<std::pair<std::string, std::string>> files;
+    // Extra environment variables of the service process.
+    std::vector<std::pair<std::string, std::string>> env;
   };
 
   explicit Service(Options options);
@@ -105,6 +107,7 @@ class Service {
  private:
   std::filesystem::path dir_;
   std::filesystem::path binary_;
+  std::vector<std::pair<std::string, std::string>> env_;
   int pid_ = -1;
   std::optional<int> exit_status_;
 };
@@ -126,6 +129,7 @@ struct HttpRequestSpec {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   bool tls = false;
+  int tls_version = 0;  // e.g. TLS1_VERSION: offer only that version; 0 any
   std::chrono::milliseconds timeout = kReplyTimeout;
 };
 
@@ -136,6 +140,17 @@ inline HttpResponse HttpGet(int port, std::string target, bool tls = false) {
   spec.tls = tls;
   return HttpRequest(port, spec);
 }
+
+// True when a device simulator library is built (or named by the environment).
+bool HaveSimulator();
+
+// Environment for a service whose simulator listens for control commands on
+// `control_port` (see simulator/README.md).
+std::vector<std::pair<std::string, std::string>> SimulatorControlEnv(int control_port);
+
+// Sends one control line to the simulator and returns its reply ("" when it
+// can't be reached).
+std::string SimControl(int control_port, std::string_view command);
 
 // Percent-encodes a query value.
 std::string UrlEncode(std::string_view text);
