@@ -171,6 +171,26 @@ TEST_F(AjaxEndpoint, LongPollWithUnreadableTimeoutWaitsTheDefault) {
   }
 }
 
+// Without a device library every device act raises a fault, which the
+// recovery guard turns into a log line and an empty answer.
+TEST(AjaxRecoveryGuard, AnswersEmptyWhenTheDeviceLibraryIsMissing) {
+  int port = FreePort();
+  ConfigSpec spec;
+  spec.ajax_port = port;
+  Service::Options options{MakeConfig(spec)};
+  options.copy_simulator = false;
+  Service service(std::move(options));
+  ASSERT_TRUE(service.StartAndWaitForPorts({port})) << service.Stdout();
+  auto response = HttpGet(port, "/?callback=cb&act=ZHT_DevInfo&para=%7B%22a%22%3A0%7D");
+  ExpectBaseHeaders(response, "*");
+  EXPECT_EQ(response.body, "");
+  EXPECT_FALSE(response.HasHeader("Content-Type"));
+  EXPECT_TRUE(service.WaitForOutput("recover...: "));
+  EXPECT_NE(service.LogFile().find("recover...: "), std::string::npos);
+  // The service goes on serving.
+  EXPECT_EQ(HttpGet(port, "/?callback=cb&act=check_ver&para=%7B%7D").body, "cb({\"result\":0})\n");
+}
+
 class AjaxOverTls : public ::testing::Test {};
 
 TEST_F(AjaxOverTls, ServesEveryTlsVersion) {

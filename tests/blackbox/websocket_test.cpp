@@ -77,6 +77,26 @@ TEST_F(WebSocketEndpoint, RefusesPlainRequestsWithBadRequest) {
   EXPECT_TRUE(page.Connect(port_)) << page.Error();
 }
 
+TEST(WebSocketFault, ClosesOnlyTheConnectionWhoseRequestFailed) {
+  int port = FreePort();
+  ConfigSpec spec;
+  spec.ws_port = port;
+  Service::Options options{MakeConfig(spec)};
+  options.copy_simulator = false;  // device acts raise a fault
+  Service service(std::move(options));
+  ASSERT_TRUE(service.StartAndWaitForPorts({port})) << service.Stdout();
+  WsClient failing, bystander;
+  ASSERT_TRUE(failing.Connect(port)) << failing.Error();
+  ASSERT_TRUE(bystander.Connect(port)) << bystander.Error();
+  ASSERT_TRUE(failing.Send(R"({"act":"ZHT_DevInfo","para":{"a":0},"tokenid":2})"));
+  EXPECT_FALSE(failing.Read()) << "the connection stays open";
+  EXPECT_TRUE(service.WaitForOutput("http: panic serving 127.0.0.1:"));
+  ASSERT_TRUE(bystander.Send(R"({"act":"check_ver","para":{},"tokenid":5})"));
+  auto reply = bystander.Read();
+  ASSERT_TRUE(reply) << bystander.Error();
+  EXPECT_EQ(reply->data, R"({"result":0,"tokenid":5})");
+}
+
 TEST(SecureWebSocket, ServesOverTls) {
   int port = FreePort();
   auto cert_dir = std::filesystem::temp_directory_path() / ("vbx-wss-" + std::to_string(port));
