@@ -25,9 +25,9 @@ std::string TrimTokenid0(std::string_view reply);
 namespace vbx::web {
 
 struct AjaxRequest {
-  std::string_view method;  // as received ("GET", "OPTIONS", ...)
-  std::string_view target;  // path and query as received
-  std::string_view origin;  // "Origin" header
+  std::string_view method;           // as received ("GET", "OPTIONS", ...)
+  std::string_view target;           // path and query as received
+  std::string_view origin;           // "Origin" header
   std::string_view private_network;  // "Access-Control-Request-Private-Network" header
   std::string_view content_type;
   std::string_view body;

@@ -1,7 +1,7 @@
 #include "web/form_values.h"
 
-#include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/core/string.hpp>
+#include <boost/beast/http/rfc7230.hpp>
 
 namespace vbx::web {
 namespace {
@@ -37,7 +37,8 @@ bool HeaderParam(std::string_view header_value, std::string_view name, std::stri
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && boost::beast::iequals(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() &&
+         boost::beast::iequals(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view Trim(std::string_view text) {

@@ -47,9 +47,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
   void Run() {
     remote_ = RemoteAddress(boost::beast::get_lowest_layer(stream_).socket());
     if constexpr (kTls) {
-      stream_.async_handshake(boost::asio::ssl::stream_base::server,
-                              boost::beast::bind_front_handler(&HttpSession::OnHandshake,
-                                                               this->shared_from_this()));
+      stream_.async_handshake(
+          boost::asio::ssl::stream_base::server,
+          boost::beast::bind_front_handler(&HttpSession::OnHandshake, this->shared_from_this()));
     } else {
       DoRead();
     }
@@ -118,11 +118,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
         LogPrint(LineStyle("recover...:", "unknown fault"));
         recovered = true;
       }
-      boost::asio::post(self->stream_.get_executor(), [self, headers = std::move(plan.headers),
-                                                       body = std::move(body),
-                                                       recovered]() mutable {
-        self->Respond(std::move(headers), std::move(body), !recovered);
-      });
+      boost::asio::post(
+          self->stream_.get_executor(),
+          [self, headers = std::move(plan.headers), body = std::move(body), recovered]() mutable {
+            self->Respond(std::move(headers), std::move(body), !recovered);
+          });
     });
   }
 
@@ -134,9 +134,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
     response_->body() = std::move(body);
     response_->keep_alive(keep_alive_);
     response_->prepare_payload();
-    http::async_write(stream_, *response_,
-                      boost::beast::bind_front_handler(&HttpSession::OnWrite,
-                                                       this->shared_from_this()));
+    http::async_write(
+        stream_, *response_,
+        boost::beast::bind_front_handler(&HttpSession::OnWrite, this->shared_from_this()));
   }
 
   void OnWrite(boost::beast::error_code ec, std::size_t) {

@@ -41,8 +41,8 @@ bool IsTemporaryAcceptError(const boost::system::error_code& ec) {
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(tcp::acceptor acceptor, Endpoint endpoint,
-           std::shared_ptr<net::ssl::context> tls, std::shared_ptr<ServeResult> result)
+  Listener(tcp::acceptor acceptor, Endpoint endpoint, std::shared_ptr<net::ssl::context> tls,
+           std::shared_ptr<ServeResult> result)
       : acceptor_(std::move(acceptor)),
         retry_timer_(acceptor_.get_executor()),
         endpoint_(endpoint),
@@ -50,9 +50,9 @@ class Listener : public std::enable_shared_from_this<Listener> {
         result_(std::move(result)) {}
 
   void DoAccept() {
-    acceptor_.async_accept(net::make_strand(web::SharedIo()),
-                           boost::beast::bind_front_handler(&Listener::OnAccept,
-                                                            shared_from_this()));
+    acceptor_.async_accept(
+        net::make_strand(web::SharedIo()),
+        boost::beast::bind_front_handler(&Listener::OnAccept, shared_from_this()));
   }
 
  private:
@@ -65,16 +65,15 @@ class Listener : public std::enable_shared_from_this<Listener> {
       LogPrint("http: Accept error: " + ec.message() + "; retrying in " +
                std::to_string(backoff_.count()) + "ms");
       retry_timer_.expires_after(backoff_);
-      retry_timer_.async_wait([self = shared_from_this()](boost::system::error_code) {
-        self->DoAccept();
-      });
+      retry_timer_.async_wait(
+          [self = shared_from_this()](boost::system::error_code) { self->DoAccept(); });
       return;
     }
     backoff_ = {};
     boost::beast::tcp_stream stream(std::move(socket));
     if (tls_) {
-      std::make_shared<web::HttpSession<web::TlsStream>>(
-          web::TlsStream(std::move(stream), *tls_), endpoint_)
+      std::make_shared<web::HttpSession<web::TlsStream>>(web::TlsStream(std::move(stream), *tls_),
+                                                         endpoint_)
           ->Run();
     } else {
       std::make_shared<web::HttpSession<web::PlainStream>>(std::move(stream), endpoint_)->Run();
@@ -132,12 +131,10 @@ std::string ServeForever(const ListenerOptions& options) {
   const auto port = static_cast<unsigned short>(options.port);
   // The IPv4 address is bound on its own socket (and must succeed) so that
   // the port probe sees it; the IPv6 one is optional, for hosts without IPv6.
-  tcp::endpoint required(options.all_addresses ? net::ip::address_v4::any()
-                                               : net::ip::address_v4::loopback(),
-                         port);
-  tcp::endpoint optional(options.all_addresses ? net::ip::address_v6::any()
-                                               : net::ip::address_v6::loopback(),
-                         port);
+  tcp::endpoint required(
+      options.all_addresses ? net::ip::address_v4::any() : net::ip::address_v4::loopback(), port);
+  tcp::endpoint optional(
+      options.all_addresses ? net::ip::address_v6::any() : net::ip::address_v6::loopback(), port);
   auto& io = web::SharedIo();
   auto result = std::make_shared<ServeResult>();
   auto served = result->promise.get_future();

@@ -12,8 +12,8 @@ struct ListenerOptions {
   Endpoint endpoint = Endpoint::kAjax;
   int port = 0;
   bool tls = false;
-  std::string cert_file;  // PEM: certificate then chain (TLS only)
-  std::string key_file;   // PEM private key (TLS only)
+  std::string cert_file;       // PEM: certificate then chain (TLS only)
+  std::string key_file;        // PEM private key (TLS only)
   bool all_addresses = false;  // false: 127.0.0.1 and ::1 only
 };
 

@@ -47,8 +47,8 @@ class WebSocketSession : public WsConnection,
       }
     }));
     ws_.read_message_max(0);  // no message size limit
-    ws_.set_option(websocket::stream_base::timeout{
-        websocket::stream_base::none(), websocket::stream_base::none(), false});
+    ws_.set_option(websocket::stream_base::timeout{websocket::stream_base::none(),
+                                                   websocket::stream_base::none(), false});
     request_ = std::move(request);
     ws_.async_accept(request_, boost::beast::bind_front_handler(&WebSocketSession::OnAccept,
                                                                 this->shared_from_this()));
@@ -56,10 +56,10 @@ class WebSocketSession : public WsConnection,
 
   // Thread-safe: hops onto the strand and queues a text message.
   void Push(std::string message) override {
-    boost::asio::post(ws_.get_executor(), [self = this->shared_from_this(),
-                                           message = std::move(message)]() mutable {
-      self->Queue(std::move(message), true, /*is_reply=*/false);
-    });
+    boost::asio::post(ws_.get_executor(),
+                      [self = this->shared_from_this(), message = std::move(message)]() mutable {
+                        self->Queue(std::move(message), true, /*is_reply=*/false);
+                      });
   }
 
  private:
@@ -101,11 +101,10 @@ class WebSocketSession : public WsConnection,
         return boost::asio::post(self->ws_.get_executor(), [self] { self->Close(); });
       }
       Trace("Sending to client: " + reply);
-      boost::asio::post(self->ws_.get_executor(),
-                        [self, reply = std::move(reply), text]() mutable {
-                          self->Queue(std::move(reply), text, /*is_reply=*/true);
-                          if (!self->closed_) self->DoRead();
-                        });
+      boost::asio::post(self->ws_.get_executor(), [self, reply = std::move(reply), text]() mutable {
+        self->Queue(std::move(reply), text, /*is_reply=*/true);
+        if (!self->closed_) self->DoRead();
+      });
     });
   }
 
@@ -117,9 +116,9 @@ class WebSocketSession : public WsConnection,
 
   void DoWrite() {
     ws_.text(queue_.front().text);
-    ws_.async_write(boost::asio::buffer(queue_.front().data),
-                    boost::beast::bind_front_handler(&WebSocketSession::OnWrite,
-                                                     this->shared_from_this()));
+    ws_.async_write(
+        boost::asio::buffer(queue_.front().data),
+        boost::beast::bind_front_handler(&WebSocketSession::OnWrite, this->shared_from_this()));
   }
 
   void OnWrite(boost::beast::error_code ec, std::size_t) {
@@ -150,10 +149,9 @@ class WebSocketSession : public WsConnection,
     if (torn_down_) return;
     torn_down_ = true;
     if (ws_.is_open()) {
-      ws_.async_close(boost::beast::websocket::close_code::normal,
-                      [self = this->shared_from_this()](boost::beast::error_code) {
-                        self->CloseSocket();
-                      });
+      ws_.async_close(
+          boost::beast::websocket::close_code::normal,
+          [self = this->shared_from_this()](boost::beast::error_code) { self->CloseSocket(); });
     } else {
       CloseSocket();
     }

@@ -1,8 +1,7 @@
 // The AJAX (JSONP) endpoint of the real service, over HTTP and HTTPS.
 
-#include <openssl/ssl.h>
-
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 
 #include "harness.h"
 
@@ -15,7 +14,7 @@ class AjaxEndpoint : public ::testing::Test {
     port_ = FreePort();
     ConfigSpec spec;
     spec.ajax_port = port_;
-    service_ = std::make_unique<Service>(Service::Options{MakeConfig(spec)});
+    service_ = std::make_unique<Service>(ConfigOnly(MakeConfig(spec)));
     ASSERT_TRUE(service_->StartAndWaitForPorts({port_})) << service_->Stdout();
   }
 
@@ -59,10 +58,10 @@ TEST_F(AjaxEndpoint, WrapsReplyWithoutTokenidInCallback) {
 
 TEST_F(AjaxEndpoint, RefusesRequestsThatAreNotEnvelopes) {
   const char* targets[] = {
-      "/?callback=cb&act=check_ver",                              // no para
-      "/?callback=cb&act=check_ver&para=%7B",                     // malformed para
-      "/?callback=cb&act=check_ver&para=%5B1%5D",                 // para not an object
-      "/?callback=cb&act=check%22ver&para=%7B%7D",                // quote in the act
+      "/?callback=cb&act=check_ver",                // no para
+      "/?callback=cb&act=check_ver&para=%7B",       // malformed para
+      "/?callback=cb&act=check_ver&para=%5B1%5D",   // para not an object
+      "/?callback=cb&act=check%22ver&para=%7B%7D",  // quote in the act
   };
   for (const char* target : targets) {
     auto response = Get(target);
@@ -74,9 +73,9 @@ TEST_F(AjaxEndpoint, RefusesRequestsThatAreNotEnvelopes) {
 TEST_F(AjaxEndpoint, AnswersPrivateNetworkPreflightWithoutDispatching) {
   for (std::string method : {"OPTIONS", "GET"}) {
     size_t before = service_->Stdout().size();
-    auto response = Send(method, "/?callback=cb&act=check_ver&para=%7B%7D",
-                         {{"Origin", "https://page.example"},
-                          {"Access-Control-Request-Private-Network", "true"}});
+    auto response = Send(
+        method, "/?callback=cb&act=check_ver&para=%7B%7D",
+        {{"Origin", "https://page.example"}, {"Access-Control-Request-Private-Network", "true"}});
     ExpectBaseHeaders(response, "https://page.example");
     EXPECT_EQ(response.Header("Access-Control-Allow-Private-Network"), "true");
     EXPECT_EQ(response.body, "cb\n");
@@ -108,10 +107,9 @@ TEST_F(AjaxEndpoint, EmptyCallbackLeavesParenthesesFirst) {
 }
 
 TEST_F(AjaxEndpoint, ReadsFormBodiesBeforeTheQuery) {
-  auto urlencoded =
-      Send("POST", "/?callback=query&act=nothing",
-           {{"Content-Type", "application/x-www-form-urlencoded"}},
-           "callback=body&act=check_ver&para=" + UrlEncode(R"({"a":"x y"})"));
+  auto urlencoded = Send("POST", "/?callback=query&act=nothing",
+                         {{"Content-Type", "application/x-www-form-urlencoded"}},
+                         "callback=body&act=check_ver&para=" + UrlEncode(R"({"a":"x y"})"));
   EXPECT_EQ(urlencoded.body, "body({\"result\":0})\n");
 
   std::string multipart =
@@ -177,7 +175,7 @@ TEST(AjaxRecoveryGuard, AnswersEmptyWhenTheDeviceLibraryIsMissing) {
   int port = FreePort();
   ConfigSpec spec;
   spec.ajax_port = port;
-  Service::Options options{MakeConfig(spec)};
+  Service::Options options = ConfigOnly(MakeConfig(spec));
   options.copy_simulator = false;
   Service service(std::move(options));
   ASSERT_TRUE(service.StartAndWaitForPorts({port})) << service.Stdout();
@@ -203,7 +201,7 @@ TEST_F(AjaxOverTls, ServesEveryTlsVersion) {
   spec.ajax_tls = true;
   spec.ajax_cert = (cert_dir / "c.crt").string();
   spec.ajax_key = (cert_dir / "c.pem").string();
-  Service service(Service::Options{MakeConfig(spec)});
+  Service service(ConfigOnly(MakeConfig(spec)));
   ASSERT_TRUE(service.StartAndWaitForPorts({port})) << service.Stdout();
   for (int version : {TLS1_VERSION, TLS1_1_VERSION, TLS1_2_VERSION, TLS1_3_VERSION}) {
     HttpRequestSpec request;

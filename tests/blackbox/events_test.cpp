@@ -28,7 +28,7 @@ class LiveEvents : public ::testing::Test {
     ConfigSpec spec;
     spec.ajax_port = ajax_port_;
     spec.ws_port = ws_port_;
-    Service::Options options{MakeConfig(spec)};
+    Service::Options options = ConfigOnly(MakeConfig(spec));
     options.env = SimulatorControlEnv(control_port_);
     service_ = std::make_unique<Service>(std::move(options));
     ASSERT_TRUE(service_->StartAndWaitForPorts({ajax_port_, ws_port_})) << service_->Stdout();
@@ -41,8 +41,8 @@ class LiveEvents : public ::testing::Test {
 
   // Posts one upload-failure event through the AJAX endpoint.
   void PostUploadFailure() {
-    auto reply = HttpGet(ajax_port_, "/?callback=u&act=UploadFile&para=" +
-                                         UrlEncode(R"({"a":"x"})"));
+    auto reply =
+        HttpGet(ajax_port_, "/?callback=u&act=UploadFile&para=" + UrlEncode(R"({"a":"x"})"));
     ASSERT_EQ(reply.body, "u({\"result\":-1238})\n");
   }
 
@@ -129,8 +129,8 @@ TEST_F(LiveEvents, WaitingLongPollGetsAnEventPostedLater) {
 
 TEST_F(LiveEvents, DeviceEventsArriveAsUtf8Json) {
   if (!HaveSimulator()) GTEST_SKIP() << "no device simulator";
-  auto open = HttpGet(ajax_port_, "/?callback=cb&act=ZHT_OpenDevice&para=" +
-                                      UrlEncode(R"({"a":0,"b":0,"c":""})"));
+  auto open = HttpGet(
+      ajax_port_, "/?callback=cb&act=ZHT_OpenDevice&para=" + UrlEncode(R"({"a":0,"b":0,"c":""})"));
   ASSERT_EQ(open.body, "cb({\"result\":1})\n");
   // Registering the callback makes the simulator post "channel ready" (8) on
   // channels 0, 1 and 2; drain them before the event under test.

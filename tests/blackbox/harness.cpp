@@ -9,11 +9,11 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -21,9 +21,9 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <limits>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -113,7 +113,8 @@ int FreePort() {
 }
 
 FixedPortLock::FixedPortLock(int port) {
-  auto path = fs::temp_directory_path() / ("vbx460-blackbox-port-" + std::to_string(port) + ".lock");
+  auto path =
+      fs::temp_directory_path() / ("vbx460-blackbox-port-" + std::to_string(port) + ".lock");
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
   if (fd_ >= 0) ::flock(fd_, LOCK_EX);
 }
@@ -233,9 +234,9 @@ bool Service::WaitForStderr(std::string_view text, std::chrono::milliseconds tim
 }
 
 bool Service::WaitForPort(int port, std::chrono::milliseconds timeout) const {
-  return PollUntil(timeout, [&] {
-    return PortAccepts(port) || !const_cast<Service*>(this)->Running();
-  }) && PortAccepts(port);
+  return PollUntil(timeout,
+                   [&] { return PortAccepts(port) || !const_cast<Service*>(this)->Running(); }) &&
+         PortAccepts(port);
 }
 
 bool Service::Running() {
@@ -437,11 +438,11 @@ bool WsClient::Connect(int port, bool tls, std::string target, std::chrono::mill
     beast::get_lowest_layer(ws).async_connect(
         endpoint, [&ws, finish, host, target](beast::error_code ec) {
           if (ec) return finish(ec);
-          ws.next_layer().async_handshake(
-              ssl::stream_base::client, [&ws, finish, host, target](beast::error_code ec) {
-                if (ec) return finish(ec);
-                ws.async_handshake(host, target, finish);
-              });
+          ws.next_layer().async_handshake(ssl::stream_base::client,
+                                          [&ws, finish, host, target](beast::error_code ec) {
+                                            if (ec) return finish(ec);
+                                            ws.async_handshake(host, target, finish);
+                                          });
         });
   } else {
     d.plain = std::make_unique<websocket::stream<beast::tcp_stream>>(d.io);

@@ -94,7 +94,8 @@ class Service {
   // Waits until standard output contains `text` (counting from `from`).
   bool WaitForOutput(std::string_view text, std::chrono::milliseconds timeout = kReplyTimeout,
                      size_t from = 0) const;
-  bool WaitForStderr(std::string_view text, std::chrono::milliseconds timeout = kReplyTimeout) const;
+  bool WaitForStderr(std::string_view text,
+                     std::chrono::milliseconds timeout = kReplyTimeout) const;
   bool WaitForPort(int port, std::chrono::milliseconds timeout = kStartTimeout) const;
 
   bool Running();
@@ -111,6 +112,13 @@ class Service {
   int pid_ = -1;
   std::optional<int> exit_status_;
 };
+
+// Options with only a config.ini (and the simulator copied when built).
+inline Service::Options ConfigOnly(std::string config_ini) {
+  Service::Options options;
+  options.config_ini = std::move(config_ini);
+  return options;
+}
 
 struct HttpResponse {
   int status = 0;  // 0: no answer (connection failed or timed out)

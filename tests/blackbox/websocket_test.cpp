@@ -13,7 +13,7 @@ class WebSocketEndpoint : public ::testing::Test {
     port_ = FreePort();
     ConfigSpec spec;
     spec.ws_port = port_;
-    service_ = std::make_unique<Service>(Service::Options{MakeConfig(spec)});
+    service_ = std::make_unique<Service>(ConfigOnly(MakeConfig(spec)));
     ASSERT_TRUE(service_->StartAndWaitForPorts({port_})) << service_->Stdout();
   }
 
@@ -50,8 +50,8 @@ TEST_F(WebSocketEndpoint, RefusesBadEnvelopes) {
 TEST_F(WebSocketEndpoint, AcceptsLargeMessages) {
   WsClient page;
   ASSERT_TRUE(page.Connect(port_)) << page.Error();
-  std::string big = R"({"act":"check_ver","para":{"a":")" + std::string(20 << 20, 'x') +
-                    R"("},"tokenid":1})";
+  std::string big =
+      R"({"act":"check_ver","para":{"a":")" + std::string(20 << 20, 'x') + R"("},"tokenid":1})";
   ASSERT_TRUE(page.Send(big));
   auto reply = page.Read();
   ASSERT_TRUE(reply) << page.Error();
@@ -81,7 +81,7 @@ TEST(WebSocketFault, ClosesOnlyTheConnectionWhoseRequestFailed) {
   int port = FreePort();
   ConfigSpec spec;
   spec.ws_port = port;
-  Service::Options options{MakeConfig(spec)};
+  Service::Options options = ConfigOnly(MakeConfig(spec));
   options.copy_simulator = false;  // device acts raise a fault
   Service service(std::move(options));
   ASSERT_TRUE(service.StartAndWaitForPorts({port})) << service.Stdout();
@@ -107,7 +107,7 @@ TEST(SecureWebSocket, ServesOverTls) {
   spec.ws_tls = true;
   spec.ws_cert = (cert_dir / "c.crt").string();
   spec.ws_key = (cert_dir / "c.pem").string();
-  Service service(Service::Options{MakeConfig(spec)});
+  Service service(ConfigOnly(MakeConfig(spec)));
   ASSERT_TRUE(service.StartAndWaitForPorts({port})) << service.Stdout();
   WsClient page;
   ASSERT_TRUE(page.Connect(port, true)) << page.Error();

@@ -62,7 +62,8 @@ TEST(FormValues, ReadsMultipartFieldsButNotFiles) {
   EXPECT_EQ(form.Get("f"), "");
 
   // A body cut short keeps the fields read before the cut.
-  FormValues cut("POST", "/", "multipart/form-data; boundary=b1", body.substr(0, body.find("filename")));
+  FormValues cut("POST", "/", "multipart/form-data; boundary=b1",
+                 body.substr(0, body.find("filename")));
   EXPECT_EQ(cut.Get("act"), "check_ver");
   EXPECT_EQ(cut.Get("para"), "");
 }
@@ -119,11 +120,24 @@ TEST(LongPollTimeoutMs, FollowsTheTimeoutRules) {
     const char* text;
     int64_t ms;
   } cases[] = {
-      {"", 29000},        {"1500", 500},     {"1000", 1000},       {"1001", 1},
-      {"0", 0},           {"-5", -5},        {"+2000", 1000},      {"abc", 29000},
-      {"1.5", 29000},     {" 100", 29000},   {"100 ", 29000},      {"+", 29000},
-      {"-", 29000},       {"+-5", 29000},    {"2147483647", 2147482647},
-      {"2147483648", 29000}, {"-2147483648", -2147483648LL}, {"-2147483649", 29000},
+      {"", 29000},
+      {"1500", 500},
+      {"1000", 1000},
+      {"1001", 1},
+      {"0", 0},
+      {"-5", -5},
+      {"+2000", 1000},
+      {"abc", 29000},
+      {"1.5", 29000},
+      {" 100", 29000},
+      {"100 ", 29000},
+      {"+", 29000},
+      {"-", 29000},
+      {"+-5", 29000},
+      {"2147483647", 2147482647},
+      {"2147483648", 29000},
+      {"-2147483648", -2147483648LL},
+      {"-2147483649", 29000},
   };
   for (auto const& c : cases) EXPECT_EQ(LongPollTimeoutMs(c.text), c.ms) << '"' << c.text << '"';
 }
