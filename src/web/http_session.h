@@ -35,6 +35,9 @@ using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
 
 // Largest request body read for form values.
 inline constexpr std::uint64_t kRequestBodyLimit = 32 * 1024 * 1024;
+// Largest request line plus headers: JSONP pages put whole commands (texts
+// to speak, address lists) into the URL, so well above Beast's 8 KiB.
+inline constexpr std::uint32_t kRequestHeaderLimit = 1024 * 1024;
 
 template <class Stream>
 class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
@@ -69,6 +72,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
   void DoRead() {
     parser_.emplace();
     parser_->body_limit(kRequestBodyLimit);
+    parser_->header_limit(kRequestHeaderLimit);
     boost::beast::http::async_read(
         stream_, buffer_, *parser_,
         boost::beast::bind_front_handler(&HttpSession::OnRead, this->shared_from_this()));

@@ -102,6 +102,11 @@ TEST_F(AjaxEndpoint, CapitalGetIsAnOrdinaryAct) {
   EXPECT_EQ(response.body, "cb({\"result\":0})\n");
 }
 
+TEST_F(AjaxEndpoint, AcceptsLongUrls) {
+  std::string para = UrlEncode(R"({"a":")" + std::string(100000, 'x') + R"("})");
+  EXPECT_EQ(Get("/?callback=cb&act=check_ver&para=" + para).body, "cb({\"result\":0})\n");
+}
+
 TEST_F(AjaxEndpoint, EmptyCallbackLeavesParenthesesFirst) {
   EXPECT_EQ(Get("/?act=check_ver&para=%7B%7D").body, "({\"result\":0})\n");
 }
