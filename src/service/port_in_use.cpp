@@ -1,7 +1,6 @@
 #include "service/port_in_use.h"
 
 #include <charconv>
-#include <regex>
 #include <string>
 
 #include "platform/port_probe.h"
@@ -12,6 +11,7 @@ namespace {
 // White space as netstat's columns use it: blank, tab, line feed, form feed,
 // carriage return (not vertical tab).
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // True when `line` holds `address` as a whole column: at the start or after
 // white space, and followed by white space. ("10.0.0.0:80 " holds
@@ -39,14 +39,19 @@ int FindListenerPid(std::string_view listing, int portNumber) {
       kept += line;
     }
   }
-  static const std::regex kStandaloneNumber("[ \\t\\n\\f\\r][0-9]+[ \\t\\n\\f\\r]");
-  std::smatch match;
-  if (!std::regex_search(kept, match, kStandaloneNumber)) return -1;
-  const std::string digits = match.str().substr(1, match.length() - 2);
-  int pid = -1;
-  const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-  if (ec != std::errc() || ptr != digits.data() + digits.size()) return -1;
-  return pid;
+  // The first match of "\s\d+\s": a digit run with white space right before
+  // and after it. Scanned by hand: the pattern is this small, and std::regex
+  // trips GCC 12's uninitialised-use warning in sanitizer builds.
+  for (size_t at = 0; at + 2 < kept.size(); ++at) {
+    if (!IsSpace(kept[at]) || !IsDigit(kept[at + 1])) continue;
+    size_t end = at + 1;
+    while (end < kept.size() && IsDigit(kept[end])) ++end;
+    if (end == kept.size() || !IsSpace(kept[end])) continue;
+    int pid = -1;
+    const auto [ptr, ec] = std::from_chars(kept.data() + at + 1, kept.data() + end, pid);
+    return ec == std::errc() && ptr == kept.data() + end ? pid : -1;
+  }
+  return -1;
 }
 
 int portInUse(int portNumber) {

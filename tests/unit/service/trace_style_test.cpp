@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <regex>
 #include <string>
 
 #include "service/settings.h"
@@ -32,9 +31,16 @@ TEST(CompositionTest, LineStyleBlanksBetweenAllAndLineFeed) {
 }
 
 TEST(CompositionTest, LogTimePrefixFormat) {
-  EXPECT_TRUE(
-      std::regex_match(LogTimePrefix(), std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )")))
-      << LogTimePrefix();
+  const std::string prefix = LogTimePrefix();
+  const std::string shape = "9999/99/99 99:99:99 ";
+  ASSERT_EQ(prefix.size(), shape.size()) << prefix;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == '9') {
+      EXPECT_TRUE(prefix[i] >= '0' && prefix[i] <= '9') << prefix;
+    } else {
+      EXPECT_EQ(prefix[i], shape[i]) << prefix;
+    }
+  }
 }
 
 }  // namespace
