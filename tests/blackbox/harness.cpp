@@ -185,10 +185,14 @@ void Service::Start() {
   argv.push_back(nullptr);
   std::string out = (dir_ / "stdout.txt").string(), err = (dir_ / "stderr.txt").string();
   std::string dir = dir_.string();
+  // The service registers itself for autostart at every start: keep that
+  // entry inside the test directory, away from the user's own desktop.
+  std::string config_home = (dir_ / "xdg").string();
   pid_ = ::fork();
   if (pid_ == 0) {
     ::setpgid(0, 0);  // Stop() ends the launcher's children too
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
     for (auto const& [name, value] : env_) ::setenv(name.c_str(), value.c_str(), 1);
     int in_fd = ::open("/dev/null", O_RDONLY);
     int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
