@@ -143,7 +143,7 @@ TEST(LoadSettingsTest, ListenAddress) {
 // The shipped example must spell every key so that it reads as the defaults.
 TEST(LoadSettingsTest, ExampleFileReadsAsDefaults) {
   const std::filesystem::path example =
-      std::filesystem::path(__FILE__).parent_path() / "../../../config.ini.example";
+      std::filesystem::path(VBX_SOURCE_DIR) / "config.ini.example";
   std::ifstream in(example, std::ios::binary);
   ASSERT_TRUE(in) << example;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
