@@ -41,12 +41,12 @@ int32_t ZHT_GetDevCtrl(int16_t nChannelID, uint32_t uCtrlType, int32_t nValue);
 int32_t ZHT_PlayFile(int16_t nChannelID, uint32_t uPlayType, int32_t nValue, int32_t nValueEx,
                      const std::string& pValue);
 // pValue resolved with MulURLDNS first.
-int32_t ZHT_PlayMultiFile(int16_t nChannelID, uint32_t uPlayType, int32_t nValue,
-                          int32_t nValueEx, const std::string& pValue);
+int32_t ZHT_PlayMultiFile(int16_t nChannelID, uint32_t uPlayType, int32_t nValue, int32_t nValueEx,
+                          const std::string& pValue);
 int32_t ZHT_PlayString(int16_t nChannelID, uint32_t uPlayType, int32_t nValue, int32_t nValueEx,
                        const std::string& pValue);
-int32_t ZHT_RecordFile(int16_t nChannelID, uint32_t uRecordType, int32_t nValue,
-                       int32_t nValueEx, ByteBuffer pValue);
+int32_t ZHT_RecordFile(int16_t nChannelID, uint32_t uRecordType, int32_t nValue, int32_t nValueEx,
+                       ByteBuffer pValue);
 int32_t ZHT_Conference(int16_t nChannelID, int32_t nConfID, uint32_t uConfType, int32_t nValue,
                        ByteBuffer pValue);
 // Returns -1 without loading the library unless uEventType is 32.

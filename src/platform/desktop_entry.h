@@ -1,6 +1,6 @@
 #pragma once
 // The XDG autostart entry that starts the service at logon on desktops that
-// follow the freedesktop.org Desktop Entry specification.
+// follow the freedesktop.org Desktop Entry rules.
 
 #include <optional>
 #include <string>

@@ -7,11 +7,11 @@
 
 namespace vbx {
 
-inline constexpr int32_t kResultRefused = -1234;           // request can't be read
-inline constexpr int32_t kResultReplyUnwritable = -1235;   // resp can't be written
+inline constexpr int32_t kResultRefused = -1234;              // request can't be read
+inline constexpr int32_t kResultReplyUnwritable = -1235;      // resp can't be written
 inline constexpr int32_t kResultTextReplyUnwritable = -1238;  // respStr/respResultStr
-inline constexpr int32_t kResultBadUploadAddress = -1238;  // upload address too short
-inline constexpr int32_t kResultEventUnwritable = -1239;   // event JSON can't be written
+inline constexpr int32_t kResultBadUploadAddress = -1238;     // upload address too short
+inline constexpr int32_t kResultEventUnwritable = -1239;      // event JSON can't be written
 
 // Fixed replies: the whole reply text, without a tokenid member.
 inline constexpr std::string_view kReplyRefused = R"({"result":-1234})";
