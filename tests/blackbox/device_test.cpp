@@ -162,22 +162,23 @@ TEST_F(MissingLibrary, NoLibraryIsRecoveredAndALaterOneIsPickedUp) {
   options.copy_simulator = false;
   Start(std::move(options));
   EXPECT_EQ(HttpGet(port_, "/?callback=cb&act=ZHT_DevInfo&para=%7B%7D").body, "");
-  EXPECT_TRUE(service_->WaitForOutput("recover...: Failed to load libzhtvbxhw.so: "));
+  const std::string library = DeviceLibraryName();
+  EXPECT_TRUE(service_->WaitForOutput("recover...: Failed to load " + library + ": "));
   EXPECT_EQ(Act("check_ver", "{}"), R"({"result":0})");  // the service runs on
 
-  std::filesystem::copy_file(VBX_SIMULATOR_PATH, service_->Dir() / "libzhtvbxhw.so");
+  std::filesystem::copy_file(SimulatorPath(), service_->Dir() / library);
   EXPECT_EQ(Act("ZHT_DevInfo", R"({"b":1})"), R"({"result":-4})");  // the box isn't open
 }
 
 TEST_F(MissingLibrary, MissingExportIsRecovered) {
-  if (!HaveSimulator()) GTEST_SKIP() << "no device simulator built";
+  if (SimulatorWithoutToolBinary().empty()) GTEST_SKIP() << "no device simulator built";
   Service::Options options;
   options.copy_simulator = false;
-  options.files.push_back({"libzhtvbxhw.so", ReadFile(VBX_SIMULATOR_WITHOUT_TOOL_PATH)});
+  options.files.push_back({DeviceLibraryName(), ReadFile(SimulatorWithoutToolBinary())});
   Start(std::move(options));
   EXPECT_EQ(HttpGet(port_, "/?callback=cb&act=ZHT_Tool&para=%7B%7D").body, "");
-  EXPECT_TRUE(
-      service_->WaitForOutput("recover...: Failed to find ZHT_Tool procedure in libzhtvbxhw.so: "));
+  EXPECT_TRUE(service_->WaitForOutput("recover...: Failed to find ZHT_Tool procedure in " +
+                                      DeviceLibraryName() + ": "));
   EXPECT_EQ(Act("ZHT_GetParam", "{}"), R"({"result":-4})");
 }
 

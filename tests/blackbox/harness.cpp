@@ -269,6 +269,18 @@ void Service::Stop() {
 
 bool HaveSimulator() { return !SimulatorBinary().empty(); }
 
+std::string SimulatorPath() { return SimulatorBinary(); }
+
+std::string DeviceLibraryName() { return fs::path(SimulatorBinary()).filename().string(); }
+
+std::string SimulatorWithoutToolBinary() {
+#ifdef VBX_SIMULATOR_WITHOUT_TOOL_PATH
+  return EnvOr("VBX_SIMULATOR_WITHOUT_TOOL_BINARY", VBX_SIMULATOR_WITHOUT_TOOL_PATH);
+#else
+  return EnvOr("VBX_SIMULATOR_WITHOUT_TOOL_BINARY", nullptr);
+#endif
+}
+
 std::vector<std::pair<std::string, std::string>> SimulatorControlEnv(int control_port) {
   return {{"ZHT_SIM_CONTROL_PORT", std::to_string(control_port)}};
 }

@@ -10,6 +10,8 @@
 //   VBX_SERVER_LAUNCHER   command prefix, split at blanks (e.g. "wine")
 //   VBX_SERVER_BINARY     the service binary to copy (else VBX_SERVER_PATH)
 //   VBX_SIMULATOR_BINARY  the device library to copy (else VBX_SIMULATOR_PATH)
+//   VBX_SIMULATOR_WITHOUT_TOOL_BINARY  its variant without ZHT_Tool (else
+//                         VBX_SIMULATOR_WITHOUT_TOOL_PATH)
 // Tests are picked or skipped by name with GTEST_FILTER.
 
 #include <chrono>
@@ -151,6 +153,13 @@ inline HttpResponse HttpGet(int port, std::string target, bool tls = false) {
 
 // True when a device simulator library is built (or named by the environment).
 bool HaveSimulator();
+// Path of the simulator library copied beside the service ("" if none).
+std::string SimulatorPath();
+// The simulator's file name, which is the name the service loads
+// ("libzhtvbxhw.so", "zhtvbxhw.dll").
+std::string DeviceLibraryName();
+// Path of the simulator variant that lacks the ZHT_Tool export ("" if none).
+std::string SimulatorWithoutToolBinary();
 
 // Environment for a service whose simulator listens for control commands on
 // `control_port` (see simulator/README.md).
