@@ -46,21 +46,19 @@ std::string EnvOr(const char* name, const char* fallback) {
   return value && *value ? value : (fallback ? fallback : "");
 }
 
-std::string ServerBinary() {
-#ifdef VBX_SERVER_PATH
-  return EnvOr("VBX_SERVER_BINARY", VBX_SERVER_PATH);
-#else
-  return EnvOr("VBX_SERVER_BINARY", nullptr);
+// Paths the build names for this program; a program built without one (or
+// the environment) gets "".
+#ifndef VBX_SERVER_PATH
+#define VBX_SERVER_PATH nullptr
 #endif
-}
+#ifndef VBX_SIMULATOR_PATH
+#define VBX_SIMULATOR_PATH nullptr
+#endif
+#ifndef VBX_SIMULATOR_WITHOUT_TOOL_PATH
+#define VBX_SIMULATOR_WITHOUT_TOOL_PATH nullptr
+#endif
 
-std::string SimulatorBinary() {
-#ifdef VBX_SIMULATOR_PATH
-  return EnvOr("VBX_SIMULATOR_BINARY", VBX_SIMULATOR_PATH);
-#else
-  return EnvOr("VBX_SIMULATOR_BINARY", nullptr);
-#endif
-}
+std::string ServerBinary() { return EnvOr("VBX_SERVER_BINARY", VBX_SERVER_PATH); }
 
 std::vector<std::string> Launcher() {
   std::vector<std::string> words;
@@ -162,7 +160,7 @@ Service::Service(Options options) {
   if (source.empty()) throw std::runtime_error("no service binary (VBX_SERVER_BINARY)");
   binary_ = dir_ / source.filename();
   fs::copy_file(source, binary_);
-  std::string simulator = SimulatorBinary();
+  std::string simulator = SimulatorPath();
   if (options.copy_simulator && !simulator.empty()) {
     fs::copy_file(simulator, dir_ / fs::path(simulator).filename());
   }
@@ -267,18 +265,14 @@ void Service::Stop() {
   }
 }
 
-bool HaveSimulator() { return !SimulatorBinary().empty(); }
+bool HaveSimulator() { return !SimulatorPath().empty(); }
 
-std::string SimulatorPath() { return SimulatorBinary(); }
+std::string SimulatorPath() { return EnvOr("VBX_SIMULATOR_BINARY", VBX_SIMULATOR_PATH); }
 
-std::string DeviceLibraryName() { return fs::path(SimulatorBinary()).filename().string(); }
+std::string DeviceLibraryName() { return fs::path(SimulatorPath()).filename().string(); }
 
 std::string SimulatorWithoutToolBinary() {
-#ifdef VBX_SIMULATOR_WITHOUT_TOOL_PATH
   return EnvOr("VBX_SIMULATOR_WITHOUT_TOOL_BINARY", VBX_SIMULATOR_WITHOUT_TOOL_PATH);
-#else
-  return EnvOr("VBX_SIMULATOR_WITHOUT_TOOL_BINARY", nullptr);
-#endif
 }
 
 std::vector<std::pair<std::string, std::string>> SimulatorControlEnv(int control_port) {
