@@ -186,10 +186,10 @@ int main(int argc, char** argv) {
   setrlimit(RLIMIT_NOFILE, &limit);
 
   int ajax_port = FreePort(), ws_port = FreePort(), control_port = FreePort();
-  ConfigSpec spec;
-  spec.ajax_port = ajax_port;
-  spec.ws_port = ws_port;
-  Service::Options options = ConfigOnly(MakeConfig(spec));
+  ConfigLayout setup;
+  setup.ajax_port = ajax_port;
+  setup.ws_port = ws_port;
+  Service::Options options = ConfigOnly(MakeConfig(setup));
   options.env = SimulatorControlEnv(control_port);
   Service service(std::move(options));
   if (!service.StartAndWaitForPorts({ajax_port, ws_port})) {

@@ -12,9 +12,9 @@ class AjaxEndpoint : public ::testing::Test {
  protected:
   void SetUp() override {
     port_ = FreePort();
-    ConfigSpec spec;
-    spec.ajax_port = port_;
-    service_ = std::make_unique<Service>(ConfigOnly(MakeConfig(spec)));
+    ConfigLayout setup;
+    setup.ajax_port = port_;
+    service_ = std::make_unique<Service>(ConfigOnly(MakeConfig(setup)));
     ASSERT_TRUE(service_->StartAndWaitForPorts({port_})) << service_->Stdout();
   }
 
@@ -23,12 +23,12 @@ class AjaxEndpoint : public ::testing::Test {
   HttpResponse Send(const std::string& method, const std::string& target,
                     std::vector<std::pair<std::string, std::string>> headers = {},
                     std::string body = {}) {
-    HttpRequestSpec spec;
-    spec.method = method;
-    spec.target = target;
-    spec.headers = std::move(headers);
-    spec.body = std::move(body);
-    return HttpRequest(port_, spec);
+    OutgoingRequest setup;
+    setup.method = method;
+    setup.target = target;
+    setup.headers = std::move(headers);
+    setup.body = std::move(body);
+    return HttpRequest(port_, setup);
   }
 
   int port_ = 0;
@@ -167,10 +167,10 @@ TEST_F(AjaxEndpoint, LongPollTimesOutWithCallbackAlone) {
 TEST_F(AjaxEndpoint, LongPollWithUnreadableTimeoutWaitsTheDefault) {
   // 29 s by default: none of these may be answered within 1.5 s.
   for (const char* timeout : {"", "1x", "1.5", "%201"}) {
-    HttpRequestSpec spec;
-    spec.target = std::string("/?callback=cb&act=get&timeout=") + timeout;
-    spec.timeout = 1500ms;
-    EXPECT_EQ(HttpRequest(port_, spec).status, 0) << timeout;
+    OutgoingRequest setup;
+    setup.target = std::string("/?callback=cb&act=get&timeout=") + timeout;
+    setup.timeout = 1500ms;
+    EXPECT_EQ(HttpRequest(port_, setup).status, 0) << timeout;
   }
 }
 
@@ -178,9 +178,9 @@ TEST_F(AjaxEndpoint, LongPollWithUnreadableTimeoutWaitsTheDefault) {
 // recovery guard turns into a log line and an empty answer.
 TEST(AjaxRecoveryGuard, AnswersEmptyWhenTheDeviceLibraryIsMissing) {
   int port = FreePort();
-  ConfigSpec spec;
-  spec.ajax_port = port;
-  Service::Options options = ConfigOnly(MakeConfig(spec));
+  ConfigLayout setup;
+  setup.ajax_port = port;
+  Service::Options options = ConfigOnly(MakeConfig(setup));
   options.copy_simulator = false;
   Service service(std::move(options));
   ASSERT_TRUE(service.StartAndWaitForPorts({port})) << service.Stdout();
@@ -201,15 +201,15 @@ TEST_F(AjaxOverTls, ServesEveryTlsVersion) {
   auto cert_dir = std::filesystem::temp_directory_path() / ("vbx-cert-" + std::to_string(port));
   std::filesystem::create_directories(cert_dir);
   ASSERT_TRUE(WriteSelfSignedPair(cert_dir / "c.crt", cert_dir / "c.pem"));
-  ConfigSpec spec;
-  spec.ajax_port = port;
-  spec.ajax_tls = true;
-  spec.ajax_cert = (cert_dir / "c.crt").string();
-  spec.ajax_key = (cert_dir / "c.pem").string();
-  Service service(ConfigOnly(MakeConfig(spec)));
+  ConfigLayout setup;
+  setup.ajax_port = port;
+  setup.ajax_tls = true;
+  setup.ajax_cert = (cert_dir / "c.crt").string();
+  setup.ajax_key = (cert_dir / "c.pem").string();
+  Service service(ConfigOnly(MakeConfig(setup)));
   ASSERT_TRUE(service.StartAndWaitForPorts({port})) << service.Stdout();
   for (int version : {TLS1_VERSION, TLS1_1_VERSION, TLS1_2_VERSION, TLS1_3_VERSION}) {
-    HttpRequestSpec request;
+    OutgoingRequest request;
     request.target = "/?callback=cb&act=check_ver&para=%7B%7D";
     request.tls = true;
     request.tls_version = version;

@@ -29,9 +29,9 @@ class Device : public ::testing::Test {
   void Start(Service::Options options) {
     port_ = FreePort();
     control_port_ = FreePort();
-    ConfigSpec spec;
-    spec.ajax_port = port_;
-    options.config_ini = MakeConfig(spec);
+    ConfigLayout setup;
+    setup.ajax_port = port_;
+    options.config_ini = MakeConfig(setup);
     for (auto& pair : SimulatorControlEnv(control_port_)) options.env.push_back(pair);
     service_ = std::make_unique<Service>(std::move(options));
     ASSERT_TRUE(service_->StartAndWaitForPorts({port_})) << service_->Stdout();

@@ -25,10 +25,10 @@ class LiveEvents : public ::testing::Test {
     ajax_port_ = FreePort();
     ws_port_ = FreePort();
     control_port_ = FreePort();
-    ConfigSpec spec;
-    spec.ajax_port = ajax_port_;
-    spec.ws_port = ws_port_;
-    Service::Options options = ConfigOnly(MakeConfig(spec));
+    ConfigLayout setup;
+    setup.ajax_port = ajax_port_;
+    setup.ws_port = ws_port_;
+    Service::Options options = ConfigOnly(MakeConfig(setup));
     options.env = SimulatorControlEnv(control_port_);
     service_ = std::make_unique<Service>(std::move(options));
     ASSERT_TRUE(service_->StartAndWaitForPorts({ajax_port_, ws_port_})) << service_->Stdout();

@@ -121,22 +121,22 @@ FixedPortLock::~FixedPortLock() {
   if (fd_ >= 0) ::close(fd_);  // releases the lock
 }
 
-std::string MakeConfig(const ConfigSpec& spec) {
-  std::string type = spec.ws_port <= 0 ? "AJAX" : spec.ajax_port <= 0 ? "WebSocket" : "both";
+std::string MakeConfig(const ConfigLayout& setup) {
+  std::string type = setup.ws_port <= 0 ? "AJAX" : setup.ajax_port <= 0 ? "WebSocket" : "both";
   std::string text = "[Framework]\nFramework_TYPE = " + type + "\n";
-  if (spec.ajax_port > 0) {
-    text += "[AJAX]\nAJAX_TYPE = " + std::string(spec.ajax_tls ? "https" : "http") + "\n";
-    text += "AJAX_PORT = " + std::to_string(spec.ajax_port) + "\n";
-    if (!spec.ajax_cert.empty()) text += "AJAX_CRT_CERT_PATH = " + spec.ajax_cert + "\n";
-    if (!spec.ajax_key.empty()) text += "AJAX_PEM_CERT_PATH = " + spec.ajax_key + "\n";
+  if (setup.ajax_port > 0) {
+    text += "[AJAX]\nAJAX_TYPE = " + std::string(setup.ajax_tls ? "https" : "http") + "\n";
+    text += "AJAX_PORT = " + std::to_string(setup.ajax_port) + "\n";
+    if (!setup.ajax_cert.empty()) text += "AJAX_CRT_CERT_PATH = " + setup.ajax_cert + "\n";
+    if (!setup.ajax_key.empty()) text += "AJAX_PEM_CERT_PATH = " + setup.ajax_key + "\n";
   }
-  if (spec.ws_port > 0) {
-    text += "[WebSocket]\nWebSocket_TYPE = " + std::string(spec.ws_tls ? "wss" : "ws") + "\n";
-    text += "WebSocket_PORT = " + std::to_string(spec.ws_port) + "\n";
-    if (!spec.ws_cert.empty()) text += "WebSocket_CRT_CERT_PATH = " + spec.ws_cert + "\n";
-    if (!spec.ws_key.empty()) text += "WebSocket_PEM_CERT_PATH = " + spec.ws_key + "\n";
+  if (setup.ws_port > 0) {
+    text += "[WebSocket]\nWebSocket_TYPE = " + std::string(setup.ws_tls ? "wss" : "ws") + "\n";
+    text += "WebSocket_PORT = " + std::to_string(setup.ws_port) + "\n";
+    if (!setup.ws_cert.empty()) text += "WebSocket_CRT_CERT_PATH = " + setup.ws_cert + "\n";
+    if (!setup.ws_key.empty()) text += "WebSocket_PEM_CERT_PATH = " + setup.ws_key + "\n";
   }
-  text += spec.extra;
+  text += setup.extra;
   return text;
 }
 
@@ -339,23 +339,23 @@ net::awaitable<void> Exchange(Stream& stream, http::request<http::string_body>& 
 
 }  // namespace
 
-HttpResponse HttpRequest(int port, const HttpRequestSpec& spec) {
+HttpResponse HttpRequest(int port, const OutgoingRequest& setup) {
   HttpResponse out;
   net::io_context io;
   ssl::context tls_context = ClientTlsContext();
-  if (spec.tls_version != 0) {
+  if (setup.tls_version != 0) {
     SSL_CTX_set_security_level(tls_context.native_handle(), 0);
-    SSL_CTX_set_min_proto_version(tls_context.native_handle(), spec.tls_version);
-    SSL_CTX_set_max_proto_version(tls_context.native_handle(), spec.tls_version);
+    SSL_CTX_set_min_proto_version(tls_context.native_handle(), setup.tls_version);
+    SSL_CTX_set_max_proto_version(tls_context.native_handle(), setup.tls_version);
   }
   http::request<http::string_body> request;
-  request.method_string(spec.method);
-  request.target(spec.target);
+  request.method_string(setup.method);
+  request.target(setup.target);
   request.version(11);
   request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
-  for (auto const& [name, value] : spec.headers) request.set(name, value);
-  request.body() = spec.body;
-  if (!spec.body.empty() || spec.method == "POST" || spec.method == "PUT") {
+  for (auto const& [name, value] : setup.headers) request.set(name, value);
+  request.body() = setup.body;
+  if (!setup.body.empty() || setup.method == "POST" || setup.method == "PUT") {
     request.prepare_payload();
   }
   request.keep_alive(false);
@@ -364,7 +364,7 @@ HttpResponse HttpRequest(int port, const HttpRequestSpec& spec) {
   auto run = [&]() -> net::awaitable<void> {
     beast::tcp_stream tcp(io);
     co_await tcp.async_connect(endpoint, net::use_awaitable);
-    if (spec.tls) {
+    if (setup.tls) {
       beast::ssl_stream<beast::tcp_stream> stream(std::move(tcp), tls_context);
       SSL_set_tlsext_host_name(stream.native_handle(), "localhost");
       co_await stream.async_handshake(ssl::stream_base::client, net::use_awaitable);
@@ -382,7 +382,7 @@ HttpResponse HttpRequest(int port, const HttpRequestSpec& spec) {
       out.error = e.what();
     }
   });
-  if (io.run_for(spec.timeout), !io.stopped()) {
+  if (io.run_for(setup.timeout), !io.stopped()) {
     out.status = 0;
     out.error = "timed out";
   }

@@ -49,7 +49,7 @@ class FixedPortLock {
 };
 
 // config.ini text for the usual set-ups. Ports <= 0 leave the endpoint out.
-struct ConfigSpec {
+struct ConfigLayout {
   int ajax_port = 0;
   bool ajax_tls = false;
   int ws_port = 0;
@@ -58,7 +58,7 @@ struct ConfigSpec {
   std::string ajax_cert, ajax_key, ws_cert, ws_key;
   std::string extra;  // appended as is (more sections)
 };
-std::string MakeConfig(const ConfigSpec& spec);
+std::string MakeConfig(const ConfigLayout& setup);
 
 // Writes a self-signed certificate for "localhost"/127.0.0.1 and its key
 // (PEM) with the openssl command. Returns false when that fails.
@@ -133,7 +133,7 @@ struct HttpResponse {
   bool HasHeader(std::string_view name) const { return Header(name).has_value(); }
 };
 
-struct HttpRequestSpec {
+struct OutgoingRequest {
   std::string method = "GET";
   std::string target = "/";
   std::vector<std::pair<std::string, std::string>> headers;
@@ -143,12 +143,12 @@ struct HttpRequestSpec {
   std::chrono::milliseconds timeout = kReplyTimeout;
 };
 
-HttpResponse HttpRequest(int port, const HttpRequestSpec& spec);
+HttpResponse HttpRequest(int port, const OutgoingRequest& setup);
 inline HttpResponse HttpGet(int port, std::string target, bool tls = false) {
-  HttpRequestSpec spec;
-  spec.target = std::move(target);
-  spec.tls = tls;
-  return HttpRequest(port, spec);
+  OutgoingRequest setup;
+  setup.target = std::move(target);
+  setup.tls = tls;
+  return HttpRequest(port, setup);
 }
 
 // True when a device simulator library is built (or named by the environment).

@@ -76,9 +76,9 @@ boost::json::value Event(int e_type, int handle, int result, const char* data) {
 TEST(UploadBlackbox, WebSocketPageGetsEachUploadEventBeforeTheReply) {
   UploadSink sink;
   int ws_port = FreePort();
-  ConfigSpec spec;
-  spec.ws_port = ws_port;
-  Service service(ConfigOnly(MakeConfig(spec)));
+  ConfigLayout setup;
+  setup.ws_port = ws_port;
+  Service service(ConfigOnly(MakeConfig(setup)));
   ASSERT_TRUE(service.StartAndWaitForPorts({ws_port}));
   WsClient ws;
   ASSERT_TRUE(ws.Connect(ws_port)) << ws.Error();
@@ -105,9 +105,9 @@ TEST(UploadBlackbox, WebSocketPageGetsEachUploadEventBeforeTheReply) {
 TEST(UploadBlackbox, AjaxPageFetchesTheUploadEventByLongPoll) {
   UploadSink sink;
   int ajax_port = FreePort();
-  ConfigSpec spec;
-  spec.ajax_port = ajax_port;
-  Service service(ConfigOnly(MakeConfig(spec)));
+  ConfigLayout setup;
+  setup.ajax_port = ajax_port;
+  Service service(ConfigOnly(MakeConfig(setup)));
   ASSERT_TRUE(service.StartAndWaitForPorts({ajax_port}));
 
   boost::json::object para{{"c", sink.Url()}, {"d", Recording(service)}, {"b", 1}};

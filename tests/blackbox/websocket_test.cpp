@@ -11,9 +11,9 @@ class WebSocketEndpoint : public ::testing::Test {
  protected:
   void SetUp() override {
     port_ = FreePort();
-    ConfigSpec spec;
-    spec.ws_port = port_;
-    service_ = std::make_unique<Service>(ConfigOnly(MakeConfig(spec)));
+    ConfigLayout setup;
+    setup.ws_port = port_;
+    service_ = std::make_unique<Service>(ConfigOnly(MakeConfig(setup)));
     ASSERT_TRUE(service_->StartAndWaitForPorts({port_})) << service_->Stdout();
   }
 
@@ -79,9 +79,9 @@ TEST_F(WebSocketEndpoint, RefusesPlainRequestsWithBadRequest) {
 
 TEST(WebSocketFault, ClosesOnlyTheConnectionWhoseRequestFailed) {
   int port = FreePort();
-  ConfigSpec spec;
-  spec.ws_port = port;
-  Service::Options options = ConfigOnly(MakeConfig(spec));
+  ConfigLayout setup;
+  setup.ws_port = port;
+  Service::Options options = ConfigOnly(MakeConfig(setup));
   options.copy_simulator = false;  // device acts raise a fault
   Service service(std::move(options));
   ASSERT_TRUE(service.StartAndWaitForPorts({port})) << service.Stdout();
@@ -102,12 +102,12 @@ TEST(SecureWebSocket, ServesOverTls) {
   auto cert_dir = std::filesystem::temp_directory_path() / ("vbx-wss-" + std::to_string(port));
   std::filesystem::create_directories(cert_dir);
   ASSERT_TRUE(WriteSelfSignedPair(cert_dir / "c.crt", cert_dir / "c.pem"));
-  ConfigSpec spec;
-  spec.ws_port = port;
-  spec.ws_tls = true;
-  spec.ws_cert = (cert_dir / "c.crt").string();
-  spec.ws_key = (cert_dir / "c.pem").string();
-  Service service(ConfigOnly(MakeConfig(spec)));
+  ConfigLayout setup;
+  setup.ws_port = port;
+  setup.ws_tls = true;
+  setup.ws_cert = (cert_dir / "c.crt").string();
+  setup.ws_key = (cert_dir / "c.pem").string();
+  Service service(ConfigOnly(MakeConfig(setup)));
   ASSERT_TRUE(service.StartAndWaitForPorts({port})) << service.Stdout();
   WsClient page;
   ASSERT_TRUE(page.Connect(port, true)) << page.Error();

@@ -62,11 +62,11 @@ std::string WindowsPath(const fs::path& path) {
 // config.ini for an AJAX endpoint on `ajax_port` (and a WebSocket endpoint
 // when `ws_port` > 0), followed by `extra`.
 std::string Config(int ajax_port, int ws_port = 0, const std::string& extra = "") {
-  ConfigSpec spec;
-  spec.ajax_port = ajax_port;
-  spec.ws_port = ws_port;
-  spec.extra = extra;
-  return MakeConfig(spec);
+  ConfigLayout setup;
+  setup.ajax_port = ajax_port;
+  setup.ws_port = ws_port;
+  setup.extra = extra;
+  return MakeConfig(setup);
 }
 
 Service::Options WithConfig(std::string config_ini) {
