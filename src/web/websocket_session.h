@@ -39,12 +39,18 @@ class WebSocketSession : public WsConnection,
     namespace websocket = boost::beast::websocket;
     namespace http = boost::beast::http;
     remote_ = RemoteAddress(boost::beast::get_lowest_layer(ws_).socket());
-    // Only a refused upgrade shows this header; a handshake answer keeps to
-    // the handshake headers.
-    ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
-      if (res.result() != http::status::switching_protocols) {
-        res.set(http::field::access_control_allow_origin, "*");
-      }
+    // A refused upgrade answers 405 to a method other than GET and 400 to any
+    // other fault, with the status text as its plain-text body, and carries
+    // the CORS header; a handshake answer keeps to the handshake headers.
+    const bool is_get = request.method() == http::verb::get;
+    ws_.set_option(websocket::stream_base::decorator([is_get](websocket::response_type& res) {
+      if (res.result() == http::status::switching_protocols) return;
+      res.result(is_get ? http::status::bad_request : http::status::method_not_allowed);
+      res.body() = std::string(res.reason()) + "\n";
+      res.set(http::field::content_type, "text/plain; charset=utf-8");
+      res.set("X-Content-Type-Options", "nosniff");
+      res.set(http::field::access_control_allow_origin, "*");
+      res.prepare_payload();
     }));
     ws_.read_message_max(0);  // no message size limit
     ws_.set_option(websocket::stream_base::timeout{websocket::stream_base::none(),

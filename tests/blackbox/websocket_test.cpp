@@ -67,12 +67,34 @@ TEST_F(WebSocketEndpoint, NeverTracesTheStoragePassword) {
   EXPECT_EQ(service_->Stdout().find("pw9876"), std::string::npos);
 }
 
-TEST_F(WebSocketEndpoint, RefusesPlainRequestsWithBadRequest) {
-  auto response = HttpGet(port_, "/");
-  EXPECT_EQ(response.status, 400) << response.error;
-  EXPECT_EQ(response.Header("Access-Control-Allow-Origin"), "*");
-  EXPECT_TRUE(service_->WaitForOutput("升级websocket连接错误: "));
-  // The listener goes on serving.
+TEST_F(WebSocketEndpoint, RefusedUpgradesAnswerTheirStatusAndTheListenerGoesOn) {
+  const struct {
+    const char* method;
+    const char* version;  // Sec-WebSocket-Version; nullptr: no upgrade headers
+    int status;
+    const char* body;
+  } cases[] = {
+      {"GET", nullptr, 400, "Bad Request\n"},
+      {"POST", "13", 405, "Method Not Allowed\n"},
+      {"GET", "8", 400, "Bad Request\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.method) + " version " + (c.version ? c.version : "-");
+    OutgoingRequest setup;
+    setup.method = c.method;
+    if (c.version) {
+      setup.headers = {{"Connection", "Upgrade"},
+                       {"Upgrade", "websocket"},
+                       {"Sec-WebSocket-Version", c.version},
+                       {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="}};
+    }
+    const size_t from = service_->Stdout().size();
+    auto response = HttpRequest(port_, setup);
+    EXPECT_EQ(response.status, c.status) << name << ": " << response.error;
+    EXPECT_EQ(response.body, c.body) << name;
+    EXPECT_EQ(response.Header("Access-Control-Allow-Origin"), "*") << name;
+    EXPECT_TRUE(service_->WaitForOutput("升级websocket连接错误: ", kReplyTimeout, from)) << name;
+  }
   WsClient page;
   EXPECT_TRUE(page.Connect(port_)) << page.Error();
 }
