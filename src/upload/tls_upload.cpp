@@ -10,6 +10,39 @@
 namespace vbx {
 namespace {
 
+// True when the client chain suits the authorities the server named in its
+// certificate request: it named none, or one of the chain's certificates was
+// issued by a named one.
+bool ChainSuitsNamedAuthorities(SSL* ssl, const TlsCredentials& credentials) {
+  const STACK_OF(X509_NAME)* named = SSL_get0_peer_CA_list(ssl);
+  if (named == nullptr || sk_X509_NAME_num(named) == 0) return true;
+  for (const X509Ptr& cert : credentials.chain) {
+    for (int i = 0; i < sk_X509_NAME_num(named); ++i) {
+      if (X509_NAME_cmp(X509_get_issuer_name(cert.get()), sk_X509_NAME_value(named, i)) == 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Runs on the client when the server asks for a certificate. The pair goes
+// on this connection only when it suits the server's authorities; otherwise
+// the client answers with no certificate. A key the server's signature
+// algorithms can't use is left out by OpenSSL itself.
+int ChooseClientCertificate(SSL* ssl, void* user) {
+  const auto& credentials = *static_cast<const TlsCredentials*>(user);
+  if (!ChainSuitsNamedAuthorities(ssl, credentials)) return 1;
+  if (SSL_use_certificate(ssl, credentials.chain.front().get()) != 1 ||
+      SSL_use_PrivateKey(ssl, credentials.key.get()) != 1) {
+    return 0;
+  }
+  for (size_t i = 1; i < credentials.chain.size(); ++i) {
+    if (SSL_add1_chain_cert(ssl, credentials.chain[i].get()) != 1) return 0;
+  }
+  return 1;
+}
+
 // Runs for each connection's SSL_CTX after libcurl has set it up, so what is
 // set here wins over libcurl's own choices. `user` is the upload's
 // TlsCredentials, or null in system mode.
@@ -20,7 +53,7 @@ CURLcode ConfigureTlsContext(CURL*, void* ssl_ctx, void* user) {
   // Servers without secure-renegotiation support are still reached; a
   // renegotiation the server asks for is answered (OpenSSL's client default).
   SSL_CTX_set_options(ctx, SSL_OP_LEGACY_SERVER_CONNECT);
-  const auto* credentials = static_cast<const TlsCredentials*>(user);
+  auto* credentials = static_cast<TlsCredentials*>(user);
   if (credentials == nullptr) return CURLE_OK;
 
   X509_STORE* store = X509_STORE_new();
@@ -28,15 +61,7 @@ CURLcode ConfigureTlsContext(CURL*, void* ssl_ctx, void* user) {
   for (const X509Ptr& anchor : credentials->anchors) X509_STORE_add_cert(store, anchor.get());
   SSL_CTX_set_cert_store(ctx, store);  // drops the store libcurl filled
 
-  if (SSL_CTX_use_certificate(ctx, credentials->chain.front().get()) != 1 ||
-      SSL_CTX_use_PrivateKey(ctx, credentials->key.get()) != 1) {
-    return CURLE_SSL_CERTPROBLEM;
-  }
-  for (size_t i = 1; i < credentials->chain.size(); ++i) {
-    if (SSL_CTX_add1_chain_cert(ctx, credentials->chain[i].get()) != 1) {
-      return CURLE_SSL_CERTPROBLEM;
-    }
-  }
+  SSL_CTX_set_cert_cb(ctx, ChooseClientCertificate, credentials);
   return CURLE_OK;
 }
 

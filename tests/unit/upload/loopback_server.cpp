@@ -162,6 +162,9 @@ LoopbackServer::LoopbackServer(Handler handler, const TlsSetup* tls)
       impl_->ssl->load_verify_file(tls->client_ca_file);
       impl_->ssl->set_verify_mode(asio::ssl::verify_peer | asio::ssl::verify_fail_if_no_peer_cert);
     }
+    if (!tls->named_authorities_file.empty()) {
+      SSL_CTX_set_client_CA_list(ctx, SSL_load_client_CA_file(tls->named_authorities_file.c_str()));
+    }
   }
   tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
   impl_->acceptor.open(endpoint.protocol());

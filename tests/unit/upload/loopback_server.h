@@ -36,6 +36,8 @@ struct TlsSetup {
   std::string client_ca_file;  // non-empty: a client certificate is required
   int min_version = 0;         // e.g. TLS1_VERSION; 0: library default
   int max_version = 0;
+  // Authorities named in the certificate request ("": none named).
+  std::string named_authorities_file{};
 };
 
 class LoopbackServer {

@@ -75,6 +75,32 @@ TEST_F(TlsUploadTest, CertificateModePresentsClientCertificateInEveryKeyForm) {
   EXPECT_EQ(server.Requests().size(), 3u);
 }
 
+// The pair goes only to a server that names no authority or names the one
+// that issued it; to any other the client answers with no certificate, which
+// a server that requires one refuses.
+TEST_F(TlsUploadTest, ClientCertificateGoesOnlyWhereItsAuthorityIsNamed) {
+  const struct {
+    const char* named;
+    int max_version;
+    bool sent;
+  } cases[] = {
+      {"issuer", TLS1_3_VERSION, true},
+      {"issuer", TLS1_2_VERSION, true},
+      {"other", TLS1_3_VERSION, false},
+      {"other", TLS1_2_VERSION, false},
+  };
+  for (const auto& c : cases) {
+    const std::string named =
+        std::string(c.named) == "issuer" ? Pki().ca_cert : Pki().other_ca_cert;
+    TlsSetup tls{Pki().server_cert, Pki().server_key, Pki().ca_cert, 0, c.max_version, named};
+    LoopbackServer server(UploadOk, &tls);
+    CertificateMode(Pki().ca_cert, Pki().client_cert, Pki().client_key_pkcs8);
+    const int32_t result = Upload(server.Url("/up?id=1"));
+    EXPECT_EQ(result == 77, c.sent) << c.named << " " << c.max_version << ": " << result;
+    EXPECT_EQ(server.Requests().size(), c.sent ? 1u : 0u) << c.named << " " << c.max_version;
+  }
+}
+
 TEST_F(TlsUploadTest, SystemModeRefusesPrivateAndSelfSignedServers) {
   configIni.m_verify = 0;
   TlsSetup private_ca{Pki().server_cert, Pki().server_key, ""};
