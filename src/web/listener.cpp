@@ -70,6 +70,10 @@ class Listener : public std::enable_shared_from_this<Listener> {
       return;
     }
     backoff_ = {};
+    // Replies and pushed events are small writes that must leave at once, not
+    // wait for the peer's delayed acknowledgement of the previous one.
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     boost::beast::tcp_stream stream(std::move(socket));
     if (tls_) {
       std::make_shared<web::HttpSession<web::TlsStream>>(web::TlsStream(std::move(stream), *tls_),
