@@ -171,10 +171,10 @@ TEST_F(MissingLibrary, NoLibraryIsRecoveredAndALaterOneIsPickedUp) {
 }
 
 TEST_F(MissingLibrary, MissingExportIsRecovered) {
-  if (SimulatorWithoutToolBinary().empty()) GTEST_SKIP() << "no device simulator built";
+  if (SimulatorWithoutToolPath().empty()) GTEST_SKIP() << "no device simulator built";
   Service::Options options;
   options.copy_simulator = false;
-  options.files.push_back({DeviceLibraryName(), ReadFile(SimulatorWithoutToolBinary())});
+  options.files.push_back({DeviceLibraryName(), ReadFile(SimulatorWithoutToolPath())});
   Start(std::move(options));
   EXPECT_EQ(HttpGet(port_, "/?callback=cb&act=ZHT_Tool&para=%7B%7D").body, "");
   EXPECT_TRUE(service_->WaitForOutput("recover...: Failed to find ZHT_Tool procedure in " +

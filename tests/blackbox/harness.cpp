@@ -271,7 +271,7 @@ std::string SimulatorPath() { return EnvOr("VBX_SIMULATOR_BINARY", VBX_SIMULATOR
 
 std::string DeviceLibraryName() { return fs::path(SimulatorPath()).filename().string(); }
 
-std::string SimulatorWithoutToolBinary() {
+std::string SimulatorWithoutToolPath() {
   return EnvOr("VBX_SIMULATOR_WITHOUT_TOOL_BINARY", VBX_SIMULATOR_WITHOUT_TOOL_PATH);
 }
 

@@ -159,7 +159,7 @@ std::string SimulatorPath();
 // ("libzhtvbxhw.so", "zhtvbxhw.dll").
 std::string DeviceLibraryName();
 // Path of the simulator variant that lacks the ZHT_Tool export ("" if none).
-std::string SimulatorWithoutToolBinary();
+std::string SimulatorWithoutToolPath();
 
 // Environment for a service whose simulator listens for control commands on
 // `control_port` (see simulator/README.md).
